@@ -1,0 +1,17 @@
+// The subcommands of `crashmime`. Each takes the arguments after its name and
+// returns the process exit code: 0 success, 1 runtime error, 2 usage error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+using Args = std::vector<std::string>;
+
+int RunRenderCommand(const Args& args);
+int RunPreviewCommand(const Args& args);
+int RunConfigCommand(const Args& args);
+int RunRunCommand(const Args& args);
+
+}  // namespace host

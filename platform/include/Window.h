@@ -1,0 +1,54 @@
+// A window: a looper with its own thread, a top view that fills it and a
+// software surface that its views draw into. The host shows the surface on a
+// display and posts input messages (AppDefs.h) to the window.
+#ifndef _WINDOW_H
+#define _WINDOW_H
+
+#include <Looper.h>
+#include <Rect.h>
+
+#include <memory>
+
+class BView;
+
+namespace kit {
+class Surface;
+}
+
+class BWindow : public BLooper {
+public:
+	BWindow(BRect frame, const char* title, uint32 flags = 0);
+	virtual ~BWindow();
+
+	void AddChild(BView* view, BView* before = NULL);
+	bool RemoveChild(BView* view);
+	int32 CountChildren() const;
+	BView* ChildAt(int32 index) const;
+	BView* FindView(const char* name) const;
+	BView* FindView(BPoint where) const;  // the deepest view under a point in window coordinates
+
+	BRect Frame() const;
+	BRect Bounds() const;
+	const char* Title() const;
+
+	virtual void Show();
+	virtual void Hide();
+	bool IsHidden() const;
+	virtual bool QuitRequested();
+
+	// Redraws every view: erases each to its view colour and calls its Draw.
+	void UpdateAll();
+	kit::Surface& Surface();
+
+	virtual void DispatchMessage(BMessage* message, BHandler* handler);
+
+private:
+	std::unique_ptr<kit::Surface> m_surface;
+	std::unique_ptr<BView> m_topView;
+	BRect m_frame;
+	std::string m_title;
+	bool m_hidden;
+	BView* m_mouseView;  // the view that took the last mouse down, until the mouse up
+};
+
+#endif  // _WINDOW_H

@@ -1,0 +1,80 @@
+// Where BFont gets its measures and glyphs. The default engine is FreeType with
+// faces found through fontconfig; tests install a FixedMetricsFontEngine.
+#pragma once
+
+#include <Font.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+// A rendered glyph: coverage 0..255 per pixel (only 0 and 255 when antialiasing
+// is disabled). (left, top) is the offset of the bitmap's top-left pixel from the
+// pen position on the baseline, top counting up.
+struct Glyph {
+	int32_t width = 0;
+	int32_t height = 0;
+	int32_t left = 0;
+	int32_t top = 0;
+	int32_t advance = 0;  // whole pixels
+	std::vector<uint8_t> coverage;
+};
+
+class FontEngine {
+public:
+	virtual ~FontEngine() = default;
+	virtual font_height Height(const BFont& font) = 0;
+	// The glyph of a Unicode code point for the font's family, face, size and
+	// antialiasing flag; the reference stays valid while the engine lives.
+	virtual const Glyph& GetGlyph(const BFont& font, uint32_t codePoint) = 0;
+};
+
+// Every glyph advances by `cell` pixels; ascent and descent as given, leading 0.
+// A glyph other than the blank is a solid block `cell - 1` wide and `ascent`
+// high standing on the baseline, so text lays out predictably in tests.
+class FixedMetricsFontEngine : public FontEngine {
+public:
+	FixedMetricsFontEngine(int32_t cell, float ascent, float descent);
+	font_height Height(const BFont& font) override;
+	const Glyph& GetGlyph(const BFont& font, uint32_t codePoint) override;
+
+private:
+	int32_t m_cell;
+	float m_ascent;
+	float m_descent;
+	Glyph m_block;
+	Glyph m_blank;
+};
+
+// The engine in use (the FreeType one unless replaced).
+FontEngine& CurrentFontEngine();
+// Replaces the engine; returns the previous one (nullptr for the default).
+std::shared_ptr<FontEngine> SetFontEngine(std::shared_ptr<FontEngine> engine);
+
+// Puts an engine in place for a scope (tests).
+class ScopedFontEngine {
+public:
+	explicit ScopedFontEngine(std::shared_ptr<FontEngine> engine) : m_previous(SetFontEngine(std::move(engine))) {}
+	~ScopedFontEngine() { SetFontEngine(std::move(m_previous)); }
+	ScopedFontEngine(const ScopedFontEngine&) = delete;
+	ScopedFontEngine& operator=(const ScopedFontEngine&) = delete;
+
+private:
+	std::shared_ptr<FontEngine> m_previous;
+};
+
+// Thrown on first use when a system font's family cannot be found: the message
+// names the family and the Debian package that provides it.
+class MissingFontError : public std::exception {
+public:
+	explicit MissingFontError(std::string message) : m_message(std::move(message)) {}
+	const char* what() const noexcept override { return m_message.c_str(); }
+
+private:
+	std::string m_message;
+};
+
+}  // namespace kit

@@ -1,0 +1,122 @@
+// The software surface that views draw into: an opaque RGBA8888 framebuffer
+// with the damage since the host last presented, an optional presenter that Sync
+// hands the damage to, and an optional record of the drawing calls received.
+// Host-side code (host/, tests/) uses this; the module never does.
+#pragma once
+
+#include <GraphicsDefs.h>
+#include <Rect.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class BView;
+
+namespace kit {
+
+// A pixel rectangle, both edges inside.
+struct IntRect {
+	int32_t left = 0;
+	int32_t top = 0;
+	int32_t right = -1;
+	int32_t bottom = -1;
+
+	bool IsEmpty() const { return right < left || bottom < top; }
+	int64_t Area() const { return IsEmpty() ? 0 : int64_t(right - left + 1) * (bottom - top + 1); }
+	bool operator==(const IntRect&) const = default;
+};
+
+class Surface;
+
+// Shows a surface somewhere (a window, an image file). Present gets the surface
+// and the damaged rectangles, all within the surface.
+class Presenter {
+public:
+	virtual ~Presenter() = default;
+	virtual void Present(const Surface& surface, const std::vector<IntRect>& damage) = 0;
+};
+
+enum class DrawOp {
+	SetViewColor,
+	Invalidate,
+	SetHighColor,
+	SetLowColor,
+	SetFont,
+	SetDrawingMode,
+	FillRect,
+	StrokeLine,
+	StrokeRect,
+	FillTriangle,
+	DrawString,
+	DrawBitmap,
+	Sync
+};
+
+// One drawing call as a view received it, in surface coordinates.
+struct DrawRecord {
+	DrawOp op;
+	const BView* view = nullptr;
+	BRect rect;          // FillRect, StrokeRect, DrawBitmap destination, Invalidate
+	BRect source;        // DrawBitmap source
+	BPoint start;        // StrokeLine start, DrawString baseline start, FillTriangle a
+	BPoint end;          // StrokeLine end, FillTriangle b
+	BPoint third;        // FillTriangle c
+	std::string text;    // DrawString bytes
+	rgb_color color{};   // the colour the call draws in (or the colour set)
+	rgb_color high{};
+	rgb_color low{};
+	bool lowPattern = false;  // B_SOLID_LOW
+	drawing_mode mode = B_OP_COPY;
+	float fontSize = 0;
+};
+
+enum class Recording { Off, On };
+
+class Surface {
+public:
+	Surface(int32_t width, int32_t height);  // black
+
+	int32_t Width() const { return m_width; }
+	int32_t Height() const { return m_height; }
+	// Row-major pixels, 4 bytes each in memory order R, G, B, A (A always 255).
+	uint8_t* Data() { return m_pixels.data(); }
+	const uint8_t* Data() const { return m_pixels.data(); }
+	size_t Stride() const { return size_t(m_width) * 4; }
+	rgb_color PixelAt(int32_t x, int32_t y) const;
+	void SetPixel(int32_t x, int32_t y, rgb_color color);  // clipped, no damage
+
+	// Fills a rectangle clipped to the surface and adds it to the damage.
+	void FillRect(IntRect rect, rgb_color color);
+	void AddDamage(IntRect rect);  // clipped to the surface
+	const std::vector<IntRect>& Damage() const { return m_damage; }
+	std::vector<IntRect> TakeDamage();
+	void MarkAllDamaged();
+
+	void SetPresenter(Presenter* presenter) { m_presenter = presenter; }
+	Presenter* GetPresenter() const { return m_presenter; }
+	// Hands the damage to the presenter and clears it; without a presenter the
+	// damage is kept for the host's next TakeDamage.
+	void Sync();
+
+	void SetRecording(Recording recording) { m_recording = recording; }
+	bool IsRecording() const { return m_recording == Recording::On; }
+	void Record(DrawRecord record);
+	const std::vector<DrawRecord>& Records() const { return m_records; }
+	void ClearRecords() { m_records.clear(); }
+
+private:
+	int32_t m_width;
+	int32_t m_height;
+	std::vector<uint8_t> m_pixels;
+	std::vector<IntRect> m_damage;
+	Presenter* m_presenter = nullptr;
+	Recording m_recording = Recording::Off;
+	std::vector<DrawRecord> m_records;
+};
+
+// Makes `view` a root view drawing into `surface` (or detaches it with nullptr).
+// The view's frame should be (0, 0, width - 1, height - 1).
+void AttachSurface(BView& view, Surface* surface);
+
+}  // namespace kit
