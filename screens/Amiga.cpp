@@ -1,0 +1,4 @@
+// Placeholder until the screen is written.
+#include "Crashmime.h"
+
+void Crashmime::Amiga(BView*, int32) {}
