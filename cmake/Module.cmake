@@ -4,9 +4,77 @@ file(GLOB MODULE_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/saver/*.cpp
   ${CMAKE_SOURCE_DIR}/screens/*.cpp
   ${CMAKE_SOURCE_DIR}/config/*.cpp)
+# The version word belongs to the R5 build alone.
+set(MODULE_R5_SOURCES ${CMAKE_SOURCE_DIR}/saver/SaverVersion.cpp)
+list(REMOVE_ITEM MODULE_SOURCES ${MODULE_R5_SOURCES})
 add_library(crashmime_module_objects OBJECT ${MODULE_SOURCES})
 target_include_directories(crashmime_module_objects PUBLIC
   ${CMAKE_SOURCE_DIR}/saver ${CMAKE_SOURCE_DIR}/screens ${CMAKE_SOURCE_DIR}/config
   ${CMAKE_SOURCE_DIR}/platform/include)
 set_target_properties(crashmime_module_objects PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+
+# The module icon: a text pixel map under assets/, turned into the icon block
+# that each module file carries in its own ELF section, where BNodeInfo finds it.
+set(CRASHMIME_ICON_MAP ${CMAKE_SOURCE_DIR}/assets/icon/crashmime-icon.txt)
+set(CRASHMIME_ICON_BLOCK ${CMAKE_BINARY_DIR}/assets/crashmime-icon.kicn)
+set(CRASHMIME_ICON_SECTION .kit.icons)
+add_executable(crashmime_icontool ${CMAKE_SOURCE_DIR}/tools/icon/IconTool.cpp)
+target_include_directories(crashmime_icontool PRIVATE ${CMAKE_SOURCE_DIR}/platform/storage)
+target_link_libraries(crashmime_icontool PRIVATE be)
+set_target_properties(crashmime_icontool PROPERTIES OUTPUT_NAME crashmime-icontool)
+add_custom_command(OUTPUT ${CRASHMIME_ICON_BLOCK}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/assets
+  COMMAND crashmime_icontool ${CRASHMIME_ICON_MAP} ${CRASHMIME_ICON_BLOCK}
+  DEPENDS crashmime_icontool ${CRASHMIME_ICON_MAP}
+  COMMENT "Building the module icon")
+add_custom_target(crashmime_icon_block DEPENDS ${CRASHMIME_ICON_BLOCK})
+
+# crashmime_add_module(TARGET FILE <name> EXPORTS <symbols...> KITS <targets...> [SOURCES <files...>])
+# One module build: the file (also its SONAME) in ${CRASHMIME_MODULE_DIR}, the
+# kits it needs in that order, and nothing exported beyond EXPORTS.
+function(crashmime_add_module target)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "FILE" "EXPORTS;KITS;SOURCES")
+  set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+  list(JOIN ARG_EXPORTS "; " exported)
+  file(WRITE ${map}.in "{\n  global: ${exported};\n  local: *;\n};\n")
+  configure_file(${map}.in ${map} COPYONLY)
+
+  add_library(${target} SHARED $<TARGET_OBJECTS:crashmime_module_objects> ${ARG_SOURCES})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/platform/include)
+  # The kits' modules keep every library they name, used or not (libnet).
+  target_link_options(${target} PRIVATE LINKER:--no-as-needed LINKER:--version-script=${map})
+  target_link_libraries(${target} PRIVATE ${ARG_KITS})
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME "${ARG_FILE}" PREFIX "" SUFFIX ""
+    LIBRARY_OUTPUT_DIRECTORY ${CRASHMIME_MODULE_DIR}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${map}
+    # Modules sit in modules/ beside the kits' lib/ in the build tree, and in
+    # lib/crashmime/modules below the kits once installed.
+    SKIP_BUILD_RPATH OFF BUILD_RPATH_USE_ORIGIN ON
+    BUILD_RPATH "$ORIGIN/../lib"
+    INSTALL_RPATH "$ORIGIN/..")
+  add_dependencies(${target} crashmime_icon_block)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY}
+      --add-section ${CRASHMIME_ICON_SECTION}=${CRASHMIME_ICON_BLOCK}
+      --set-section-flags ${CRASHMIME_ICON_SECTION}=noload,readonly
+      $<TARGET_FILE:${target}>
+    COMMENT "Embedding the icon in ${ARG_FILE}"
+    VERBATIM)
+  install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/crashmime/modules)
+endfunction()
+
+crashmime_add_module(crashmime_module_r5
+  FILE "Crashmime for BeOS R5"
+  EXPORTS instantiate_screen_saver saverVersionID
+  KITS be screensaver net root
+  SOURCES ${MODULE_R5_SOURCES})
+
+# BScreenSaver comes from the program that loads this build: it links no
+# screen saver kit and leaves those symbols for the loader to bind.
+crashmime_add_module(crashmime_module_r45
+  FILE "Crashmime for BeOS R4.5.x"
+  EXPORTS instantiate_screen_saver
+  KITS be net root)

@@ -68,6 +68,11 @@ public:
 	BBitmap* icon;
 	image_id image;
 	bool preview;
+
+private:
+	// Calls the renderer of `current` with the renderer frame number; nothing
+	// for a `current` outside the screen types.
+	void Dispatch(BView* view, int32 frame);
 };
 
 extern "C" BScreenSaver* instantiate_screen_saver(BMessage* message, image_id image);

@@ -72,8 +72,14 @@ public:
 	void GetHeight(font_height* height) const;
 
 	kit::FontFamily Family() const { return m_family; }
-	// Used by the kit to make the three system fonts.
-	explicit BFont(kit::FontFamily family, float size);
+	// Used by the kit to make the three system fonts. Constant so that the
+	// system fonts are ready before any other static initialisation runs.
+	constexpr explicit BFont(kit::FontFamily family, float size)
+		: m_family(family),
+		  m_size(size),
+		  m_flags(0),
+		  m_face(family == kit::FontFamily::Bold ? uint16(B_BOLD_FACE) : uint16(B_REGULAR_FACE)),
+		  m_spacing(B_CHAR_SPACING) {}
 
 private:
 	kit::FontFamily m_family;

@@ -26,7 +26,7 @@ private:
 
 	std::recursive_mutex m_mutex;
 	std::atomic<std::thread::id> m_owner;
-	int32 m_count;
+	std::atomic<int32> m_count;  // nesting depth of the holder; 0 when free
 };
 
 #endif  // _LOCKER_H

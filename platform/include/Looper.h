@@ -16,6 +16,8 @@
 class BLooper : public BHandler {
 public:
 	BLooper(const char* name = NULL);
+	// A subclass whose MessageReceived uses its own members must Quit in its own
+	// destructor, before those members are gone.
 	virtual ~BLooper();
 
 	// Starts the looper's thread. Returns B_OK, or B_ERROR when already running.
@@ -47,6 +49,7 @@ public:
 
 private:
 	void Loop();
+	bool IsAttached(const BHandler* handler) const;  // the looper's lock must be held
 
 	struct Posted {
 		std::unique_ptr<BMessage> message;
@@ -54,14 +57,15 @@ private:
 	};
 
 	BLocker m_lock;
-	std::mutex m_queueMutex;
+	mutable std::mutex m_queueMutex;  // guards the queue, the flags and the thread id
 	std::condition_variable m_queueChanged;
 	std::deque<Posted> m_queue;
 	bool m_quitting;
-	bool m_busy;
+	bool m_busy;     // a message is being dispatched
+	bool m_running;  // the thread is started and has not finished
 	std::thread m_thread;
 	std::thread::id m_threadId;
-	std::vector<BHandler*> m_handlers;
+	std::vector<BHandler*> m_handlers;  // not owned; guarded by m_lock
 };
 
 #endif  // _LOOPER_H

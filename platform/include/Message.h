@@ -59,6 +59,7 @@ private:
 	};
 
 	const Field* FindField(const char* name) const;
+	Field* FindField(const char* name);
 	template <typename T>
 	status_t AddValue(const char* name, type_code type, T value);
 	template <typename T>

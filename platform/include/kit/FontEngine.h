@@ -54,6 +54,24 @@ FontEngine& CurrentFontEngine();
 // Replaces the engine; returns the previous one (nullptr for the default).
 std::shared_ptr<FontEngine> SetFontEngine(std::shared_ptr<FontEngine> engine);
 
+// The families the FreeType engine looks up through fontconfig.
+struct SystemFontFamilies {
+	std::string sans = "DejaVu Sans";       // be_plain_font (Book) and be_bold_font (Bold)
+	std::string mono = "DejaVu Sans Mono";  // be_fixed_font (Book, Bold for B_BOLD_FACE)
+};
+
+// A FreeType engine over the given families; the default engine is one of these
+// over the default families. Faces are looked up on first use.
+std::shared_ptr<FontEngine> MakeFreeTypeFontEngine(SystemFontFamilies families = {});
+
+// The font file (and face index within it) that the default engine draws a font
+// with. Throws MissingFontError like the engine.
+struct FontFile {
+	std::string path;
+	int index = 0;
+};
+FontFile SystemFontFile(const BFont& font);
+
 // Puts an engine in place for a scope (tests).
 class ScopedFontEngine {
 public:

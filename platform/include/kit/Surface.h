@@ -8,6 +8,8 @@
 #include <Rect.h>
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,7 @@ public:
 
 	int32_t Width() const { return m_width; }
 	int32_t Height() const { return m_height; }
+	IntRect Bounds() const { return IntRect{0, 0, m_width - 1, m_height - 1}; }
 	// Row-major pixels, 4 bytes each in memory order R, G, B, A (A always 255).
 	uint8_t* Data() { return m_pixels.data(); }
 	const uint8_t* Data() const { return m_pixels.data(); }
@@ -113,6 +116,9 @@ private:
 	Presenter* m_presenter = nullptr;
 	Recording m_recording = Recording::Off;
 	std::vector<DrawRecord> m_records;
+	// Guards the damage and the record: a window's views and a preview may draw
+	// from different threads. Held by pointer so that a surface stays movable.
+	std::unique_ptr<std::mutex> m_lock;
 };
 
 // Makes `view` a root view drawing into `surface` (or detaches it with nullptr).

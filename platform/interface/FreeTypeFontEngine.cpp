@@ -1,0 +1,229 @@
+// The default font engine: FreeType faces found through fontconfig, with a cache
+// of rendered glyphs per face, size, rendering mode and code point.
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <kit/FontEngine.h>
+
+#include <array>
+#include <cmath>
+#include <mutex>
+#include <optional>
+#include <strings.h>
+#include <unordered_map>
+
+#include "TextLayout.h"
+
+namespace kit {
+
+namespace {
+
+constexpr const char* kFontPackage = "fonts-dejavu-core";
+
+enum class Weight { Book, Bold };
+
+// The four faces the system fonts use.
+enum class FaceId : uint8_t { SansBook, SansBold, MonoBook, MonoBold };
+constexpr size_t kFaceCount = 4;
+
+FaceId FaceFor(const BFont& font) {
+    const bool bold = font.Family() == FontFamily::Bold || (font.Face() & B_BOLD_FACE) != 0;
+    if (font.Family() == FontFamily::Fixed) return bold ? FaceId::MonoBold : FaceId::MonoBook;
+    return bold ? FaceId::SansBold : FaceId::SansBook;
+}
+
+// A size in 26.6 fixed point, as FreeType takes it; at least 1/64 point.
+FT_F26Dot6 SizeIn26Dot6(float points) {
+    if (!(points > 0)) return 1;
+    return std::max<FT_F26Dot6>(1, FT_F26Dot6(std::lround(double(points) * 64.0)));
+}
+
+struct FaceRequest {
+    std::string family;
+    Weight weight;
+};
+
+FaceRequest RequestFor(FaceId id, const SystemFontFamilies& families) {
+    switch (id) {
+        case FaceId::SansBook:
+            return {families.sans, Weight::Book};
+        case FaceId::SansBold:
+            return {families.sans, Weight::Bold};
+        case FaceId::MonoBook:
+            return {families.mono, Weight::Book};
+        case FaceId::MonoBold:
+            break;
+    }
+    return {families.mono, Weight::Bold};
+}
+
+[[noreturn]] void ThrowMissing(const FaceRequest& request, const std::string& detail) {
+    throw MissingFontError("font \"" + request.family + "\" (" +
+                           (request.weight == Weight::Bold ? "Bold" : "Book") + ") not found: " + detail +
+                           ". Install the Debian package " + kFontPackage + " (apt-get install " +
+                           kFontPackage + ").");
+}
+
+struct PatternDeleter {
+    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+};
+using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
+
+bool HasFamily(FcPattern* match, const std::string& family) {
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+        if (strcasecmp(reinterpret_cast<const char*>(name), family.c_str()) == 0) return true;
+    }
+    return false;
+}
+
+// Asks fontconfig for exactly the family and weight requested. fontconfig always
+// offers its best substitute, so the answer is checked: another family or a
+// lighter face would quietly change every measure the screens rely on.
+FontFile Resolve(const FaceRequest& request) {
+    static std::mutex fontconfigLock;  // fontconfig's default configuration is not thread-safe to build
+    std::lock_guard<std::mutex> guard(fontconfigLock);
+    if (!FcInit()) ThrowMissing(request, "fontconfig could not be initialised");
+    Pattern pattern(FcPatternCreate());
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(request.family.c_str()));
+    FcPatternAddInteger(pattern.get(), FC_WEIGHT,
+                        request.weight == Weight::Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    Pattern match(FcFontMatch(nullptr, pattern.get(), &result));
+    if (!match || result != FcResultMatch) ThrowMissing(request, "fontconfig has no match");
+    if (!HasFamily(match.get(), request.family)) ThrowMissing(request, "fontconfig offers only other families");
+    int weight = 0;
+    int slant = 0;
+    FcPatternGetInteger(match.get(), FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(match.get(), FC_SLANT, 0, &slant);
+    const bool bold = weight >= FC_WEIGHT_DEMIBOLD;
+    if (bold != (request.weight == Weight::Bold) || slant != FC_SLANT_ROMAN) {
+        ThrowMissing(request, "the family is installed without this face");
+    }
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) {
+        ThrowMissing(request, "fontconfig names no file");
+    }
+    FontFile found;
+    found.path = reinterpret_cast<const char*>(file);
+    FcPatternGetInteger(match.get(), FC_INDEX, 0, &found.index);
+    return found;
+}
+
+class FreeTypeFontEngine : public FontEngine {
+public:
+    explicit FreeTypeFontEngine(SystemFontFamilies families) : m_families(std::move(families)) {}
+
+    ~FreeTypeFontEngine() override {
+        for (Face& face : m_faces) {
+            if (face.face != nullptr) FT_Done_Face(face.face);
+        }
+        if (m_library != nullptr) FT_Done_FreeType(m_library);
+    }
+
+    font_height Height(const BFont& font) override {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const FT_Face face = Load(FaceFor(font)).face;
+        // The face's own design metrics scaled to the size actually set, without
+        // FreeType's rounding of the size metrics to whole pixels.
+        const double size = double(SizeIn26Dot6(font.Size())) / 64.0;
+        const double scale = size / double(face->units_per_EM);
+        const double lineGap = double(face->height) - double(face->ascender - face->descender);
+        return font_height{float(face->ascender * scale), float(-face->descender * scale),
+                           float(std::max(0.0, lineGap * scale))};
+    }
+
+    const Glyph& GetGlyph(const BFont& font, uint32_t codePoint) override {
+        const FaceId id = FaceFor(font);
+        const FT_F26Dot6 size = SizeIn26Dot6(font.Size());
+        const bool mono = (font.Flags() & B_DISABLE_ANTIALIASING) != 0;
+        const uint64_t key = (uint64_t(uint32_t(size)) << 32) | (uint64_t(id) << 22) |
+                             (uint64_t(mono) << 21) | (codePoint & 0x1fffff);
+        std::lock_guard<std::mutex> guard(m_lock);
+        // unordered_map nodes do not move, so the reference stays valid as the
+        // cache grows.
+        auto found = m_glyphs.find(key);
+        if (found != m_glyphs.end()) return found->second;
+        return m_glyphs.emplace(key, Render(id, size, mono, codePoint)).first->second;
+    }
+
+private:
+    struct Face {
+        FT_Face face = nullptr;
+        FT_F26Dot6 size = 0;  // the char size last set on it
+    };
+
+    Face& Load(FaceId id) {
+        Face& slot = m_faces[size_t(id)];
+        if (slot.face != nullptr) return slot;
+        const FaceRequest request = RequestFor(id, m_families);
+        const FontFile file = Resolve(request);
+        if (m_library == nullptr && FT_Init_FreeType(&m_library) != 0) {
+            m_library = nullptr;
+            ThrowMissing(request, "FreeType could not be initialised");
+        }
+        FT_Face face = nullptr;
+        if (FT_New_Face(m_library, file.path.c_str(), file.index, &face) != 0) {
+            ThrowMissing(request, "FreeType cannot open " + file.path);
+        }
+        FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+        slot.face = face;
+        return slot;
+    }
+
+    Glyph Render(FaceId id, FT_F26Dot6 size, bool mono, uint32_t codePoint) {
+        Face& slot = Load(id);
+        FT_Face face = slot.face;
+        Glyph glyph;
+        if (slot.size != size) {
+            if (FT_Set_Char_Size(face, 0, size, 72, 72) != 0) return glyph;
+            slot.size = size;
+        }
+        FT_UInt index = FT_Get_Char_Index(face, codePoint);
+        if (index == 0) index = FT_Get_Char_Index(face, kReplacementCharacter);
+        const FT_Int32 loadFlags = mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL;
+        if (FT_Load_Glyph(face, index, loadFlags) != 0) return glyph;
+        FT_GlyphSlot loaded = face->glyph;
+        // Hinted advances are whole pixels already; rounding only guards fonts
+        // whose hinting leaves a fraction.
+        glyph.advance = int32_t((loaded->advance.x + 32) >> 6);
+        if (FT_Render_Glyph(loaded, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return glyph;
+        const FT_Bitmap& bitmap = loaded->bitmap;
+        glyph.width = int32_t(bitmap.width);
+        glyph.height = int32_t(bitmap.rows);
+        glyph.left = loaded->bitmap_left;
+        glyph.top = loaded->bitmap_top;
+        glyph.coverage.assign(size_t(glyph.width) * size_t(glyph.height), 0);
+        for (int32_t y = 0; y < glyph.height; ++y) {
+            const unsigned char* row = bitmap.buffer + ptrdiff_t(y) * bitmap.pitch;
+            uint8_t* out = glyph.coverage.data() + size_t(y) * size_t(glyph.width);
+            for (int32_t x = 0; x < glyph.width; ++x) {
+                if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+                    out[x] = (row[x >> 3] & (0x80 >> (x & 7))) != 0 ? 255 : 0;
+                } else {
+                    out[x] = row[x];
+                }
+            }
+        }
+        return glyph;
+    }
+
+    const SystemFontFamilies m_families;
+    std::mutex m_lock;  // the preview and the preferences window draw text on different threads
+    FT_Library m_library = nullptr;
+    std::array<Face, kFaceCount> m_faces{};
+    std::unordered_map<uint64_t, Glyph> m_glyphs;
+};
+
+}  // namespace
+
+std::shared_ptr<FontEngine> MakeFreeTypeFontEngine(SystemFontFamilies families) {
+    return std::make_shared<FreeTypeFontEngine>(std::move(families));
+}
+
+FontFile SystemFontFile(const BFont& font) { return Resolve(RequestFor(FaceFor(font), SystemFontFamilies{})); }
+
+}  // namespace kit

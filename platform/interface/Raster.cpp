@@ -1,0 +1,179 @@
+// Pixel operations on a surface: fills, pattern pixels, drawing modes, glyphs.
+#include "Raster.h"
+
+#include <algorithm>
+
+namespace kit::raster {
+
+namespace {
+
+bool PatternBit(const pattern& p, int32_t x, int32_t y) { return (p.data[y & 7] >> (7 - (x & 7))) & 1; }
+
+bool IsSolid(const pattern& p, uint8_t value) {
+    for (uint8_t row : p.data) {
+        if (row != value) return false;
+    }
+    return true;
+}
+
+uint8_t Blend(uint8_t dst, uint8_t src, uint32_t alpha) {
+    return uint8_t((dst * (255 - alpha) + src * alpha + 127) / 255);
+}
+
+// Whether the mode puts the colour straight onto the pixel, so that a solid
+// run can be written as packed words.
+bool WritesColour(drawing_mode mode) { return mode == B_OP_COPY || mode == B_OP_OVER || mode == B_OP_SELECT; }
+
+}  // namespace
+
+void FillPixels(Surface& surface, IntRect rect, uint32_t packed) {
+    if (rect.IsEmpty()) return;
+    const size_t width = size_t(rect.right - rect.left + 1);
+    if (width == size_t(surface.Width())) {
+        // Whole rows are one contiguous run.
+        uint32_t* start = Row(surface, rect.top);
+        std::fill_n(start, width * size_t(rect.bottom - rect.top + 1), packed);
+        return;
+    }
+    for (int32_t y = rect.top; y <= rect.bottom; ++y) std::fill_n(Row(surface, y) + rect.left, width, packed);
+}
+
+void PutPixel(uint8_t* dst, rgb_color colour, const Paint& paint) {
+    switch (paint.mode) {
+        case B_OP_COPY:
+        case B_OP_OVER:
+        case B_OP_SELECT:
+            dst[0] = colour.red;
+            dst[1] = colour.green;
+            dst[2] = colour.blue;
+            break;
+        case B_OP_ERASE:
+            dst[0] = paint.low.red;
+            dst[1] = paint.low.green;
+            dst[2] = paint.low.blue;
+            break;
+        case B_OP_INVERT:
+            dst[0] = uint8_t(255 - dst[0]);
+            dst[1] = uint8_t(255 - dst[1]);
+            dst[2] = uint8_t(255 - dst[2]);
+            break;
+        case B_OP_ADD:
+            dst[0] = uint8_t(std::min(255, dst[0] + colour.red));
+            dst[1] = uint8_t(std::min(255, dst[1] + colour.green));
+            dst[2] = uint8_t(std::min(255, dst[2] + colour.blue));
+            break;
+        case B_OP_SUBTRACT:
+            dst[0] = uint8_t(std::max(0, dst[0] - colour.red));
+            dst[1] = uint8_t(std::max(0, dst[1] - colour.green));
+            dst[2] = uint8_t(std::max(0, dst[2] - colour.blue));
+            break;
+        case B_OP_BLEND:
+            dst[0] = uint8_t((dst[0] + colour.red) / 2);
+            dst[1] = uint8_t((dst[1] + colour.green) / 2);
+            dst[2] = uint8_t((dst[2] + colour.blue) / 2);
+            break;
+        case B_OP_MIN:
+            dst[0] = std::min(dst[0], colour.red);
+            dst[1] = std::min(dst[1], colour.green);
+            dst[2] = std::min(dst[2], colour.blue);
+            break;
+        case B_OP_MAX:
+            dst[0] = std::max(dst[0], colour.red);
+            dst[1] = std::max(dst[1], colour.green);
+            dst[2] = std::max(dst[2], colour.blue);
+            break;
+        case B_OP_ALPHA:
+            dst[0] = Blend(dst[0], colour.red, colour.alpha);
+            dst[1] = Blend(dst[1], colour.green, colour.alpha);
+            dst[2] = Blend(dst[2], colour.blue, colour.alpha);
+            break;
+    }
+    dst[3] = 255;
+}
+
+void FillPattern(Surface& surface, IntRect rect, const pattern& p, const Paint& paint) {
+    if (rect.IsEmpty()) return;
+    if (WritesColour(paint.mode)) {
+        if (IsSolid(p, 0xff)) return FillPixels(surface, rect, Pack(paint.high));
+        if (IsSolid(p, 0x00)) return FillPixels(surface, rect, Pack(paint.low));
+        const uint32_t high = Pack(paint.high);
+        const uint32_t low = Pack(paint.low);
+        for (int32_t y = rect.top; y <= rect.bottom; ++y) {
+            uint32_t* row = Row(surface, y);
+            for (int32_t x = rect.left; x <= rect.right; ++x) row[x] = PatternBit(p, x, y) ? high : low;
+        }
+        return;
+    }
+    for (int32_t y = rect.top; y <= rect.bottom; ++y) {
+        uint8_t* row = surface.Data() + size_t(y) * surface.Stride();
+        for (int32_t x = rect.left; x <= rect.right; ++x) {
+            const bool high = PatternBit(p, x, y);
+            // Erasing only touches the pixels the pattern would draw in high.
+            if (paint.mode == B_OP_ERASE && !high) continue;
+            PutPixel(row + size_t(x) * 4, high ? paint.high : paint.low, paint);
+        }
+    }
+}
+
+void PlotPattern(Surface& surface, const IntRect& clip, int32_t x, int32_t y, const pattern& p,
+                 const Paint& paint) {
+    if (x < clip.left || x > clip.right || y < clip.top || y > clip.bottom) return;
+    const bool high = PatternBit(p, x, y);
+    if (paint.mode == B_OP_ERASE && !high) return;
+    PutPixel(surface.Data() + size_t(y) * surface.Stride() + size_t(x) * 4, high ? paint.high : paint.low,
+             paint);
+}
+
+void DrawGlyph(Surface& surface, const IntRect& clip, int32_t penX, int32_t baselineY, const Glyph& glyph,
+               const Paint& paint) {
+    if (glyph.width <= 0 || glyph.height <= 0) return;
+    const int32_t x0 = penX + glyph.left;
+    const int32_t y0 = baselineY - glyph.top;
+    const IntRect area =
+        Intersect(IntRect{x0, y0, x0 + glyph.width - 1, y0 + glyph.height - 1}, clip);
+    if (area.IsEmpty()) return;
+    const int32_t columns = area.right - area.left + 1;
+    const rgb_color high = paint.high;
+    const uint32_t alphaScale = paint.mode == B_OP_ALPHA ? high.alpha : 255;
+
+    if (WritesColour(paint.mode) || paint.mode == B_OP_ALPHA) {
+        const uint32_t packed = Pack(high);
+        for (int32_t y = area.top; y <= area.bottom; ++y) {
+            const uint8_t* cov = glyph.coverage.data() + size_t(y - y0) * size_t(glyph.width) + (area.left - x0);
+            uint32_t* out = Row(surface, y) + area.left;
+            if (alphaScale == 255) {
+                // Full coverage replaces the pixel; written without a branch so
+                // the common case of 1-bit glyphs stays a straight vector loop.
+                bool partial = false;
+                for (int32_t i = 0; i < columns; ++i) {
+                    const uint32_t mask = cov[i] == 255 ? 0xffffffffu : 0u;
+                    out[i] = (out[i] & ~mask) | (packed & mask);
+                    partial |= cov[i] != 0 && cov[i] != 255;
+                }
+                if (!partial) continue;
+            }
+            uint8_t* bytes = reinterpret_cast<uint8_t*>(out);
+            for (int32_t i = 0; i < columns; ++i) {
+                const uint32_t c = cov[i];
+                if (c == 0 || (c == 255 && alphaScale == 255)) continue;
+                const uint32_t a = (c * alphaScale + 127) / 255;
+                uint8_t* px = bytes + size_t(i) * 4;
+                px[0] = Blend(px[0], high.red, a);
+                px[1] = Blend(px[1], high.green, a);
+                px[2] = Blend(px[2], high.blue, a);
+                px[3] = 255;
+            }
+        }
+        return;
+    }
+    // Other modes treat any coverage as a hit.
+    for (int32_t y = area.top; y <= area.bottom; ++y) {
+        const uint8_t* cov = glyph.coverage.data() + size_t(y - y0) * size_t(glyph.width) + (area.left - x0);
+        uint8_t* row = surface.Data() + size_t(y) * surface.Stride();
+        for (int32_t i = 0; i < columns; ++i) {
+            if (cov[i] >= 128) PutPixel(row + size_t(area.left + i) * 4, high, paint);
+        }
+    }
+}
+
+}  // namespace kit::raster

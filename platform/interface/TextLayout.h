@@ -1,0 +1,39 @@
+// Walking a string's glyphs: UTF-8 decoding and the pen advance that both
+// BFont::StringWidth and BView::DrawString use, so the two always agree.
+#pragma once
+
+#include <Font.h>
+#include <kit/FontEngine.h>
+
+#include <cstdint>
+
+namespace kit {
+
+constexpr uint32_t kReplacementCharacter = 0xfffd;
+
+// Decodes one code point and moves `p` past it. A byte that does not start a
+// well-formed sequence (stray continuation, overlong form, surrogate, beyond
+// U+10FFFF, cut short by `end`) gives U+FFFD and consumes that one byte.
+uint32_t DecodeUtf8(const char*& p, const char* end);
+
+// The whole-pixel distance the pen moves for a glyph: its own advance, or with
+// B_FIXED_SPACING the advance of "W", the font's cell.
+int32_t GlyphAdvance(FontEngine& engine, const BFont& font, const Glyph& glyph);
+
+// Calls visit(glyph, penOffset) for each code point of the first `length` bytes
+// (stopping early at a NUL byte) and returns the total advance in pixels.
+template <typename Visit>
+int32_t LayOutText(FontEngine& engine, const BFont& font, const char* string, int32_t length, Visit&& visit) {
+    if (string == nullptr || length <= 0) return 0;
+    const char* p = string;
+    const char* end = string + length;
+    int32_t pen = 0;
+    while (p < end && *p != '\0') {
+        const Glyph& glyph = engine.GetGlyph(font, DecodeUtf8(p, end));
+        visit(glyph, pen);
+        pen += GlyphAdvance(engine, font, glyph);
+    }
+    return pen;
+}
+
+}  // namespace kit
