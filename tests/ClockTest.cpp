@@ -5,6 +5,7 @@
 #include <kit/Clock.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 #include <vector>

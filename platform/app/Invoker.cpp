@@ -19,9 +19,13 @@ status_t BInvoker::SetMessage(BMessage* message) {
     return B_OK;
 }
 
-BMessage* BInvoker::Message() const { return m_message.get(); }
+BMessage* BInvoker::Message() const {
+    return m_message.get();
+}
 
-uint32 BInvoker::Command() const { return m_message != nullptr ? m_message->what : 0; }
+uint32 BInvoker::Command() const {
+    return m_message != nullptr ? m_message->what : 0;
+}
 
 status_t BInvoker::SetTarget(const BHandler* handler, const BLooper* looper) {
     // A handler named with a looper must belong to it.
@@ -38,7 +42,9 @@ BHandler* BInvoker::Target(BLooper** looper) const {
     return m_target;
 }
 
-bool BInvoker::IsTargetLocal() const { return true; }
+bool BInvoker::IsTargetLocal() const {
+    return true;
+}
 
 status_t BInvoker::Invoke(BMessage* message) {
     const BMessage* source = message != nullptr ? message : m_message.get();
@@ -61,4 +67,6 @@ status_t BInvoker::Invoke(BMessage* message) {
     return B_OK;
 }
 
-const void* BInvoker::InvokeSource() const { return this; }
+const void* BInvoker::InvokeSource() const {
+    return this;
+}

@@ -21,6 +21,10 @@ void BLocker::Unlock() {
     m_mutex.unlock();
 }
 
-bool BLocker::IsLocked() const { return m_owner.load() == std::this_thread::get_id(); }
+bool BLocker::IsLocked() const {
+    return m_owner.load() == std::this_thread::get_id();
+}
 
-int32 BLocker::CountLocks() const { return m_count.load(); }
+int32 BLocker::CountLocks() const {
+    return m_count.load();
+}

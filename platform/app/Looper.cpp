@@ -5,8 +5,7 @@
 
 #include <algorithm>
 
-BLooper::BLooper(const char* name)
-    : BHandler(name), m_quitting(false), m_busy(false), m_running(false) {
+BLooper::BLooper(const char* name) : BHandler(name), m_quitting(false), m_busy(false), m_running(false) {
     m_looper = this;
 }
 
@@ -109,11 +108,17 @@ bool BLooper::RemoveHandler(BHandler* handler) {
     return attached;
 }
 
-bool BLooper::Lock() { return m_lock.Lock(); }
+bool BLooper::Lock() {
+    return m_lock.Lock();
+}
 
-void BLooper::Unlock() { m_lock.Unlock(); }
+void BLooper::Unlock() {
+    m_lock.Unlock();
+}
 
-bool BLooper::IsLocked() const { return m_lock.IsLocked(); }
+bool BLooper::IsLocked() const {
+    return m_lock.IsLocked();
+}
 
 std::thread::id BLooper::Thread() const {
     std::lock_guard<std::mutex> guard(m_queueMutex);
@@ -132,7 +137,9 @@ void BLooper::WaitForIdle() {
     m_queueChanged.wait(guard, [this] { return !m_running || (m_queue.empty() && !m_busy); });
 }
 
-void BLooper::DispatchMessage(BMessage* message, BHandler* handler) { handler->MessageReceived(message); }
+void BLooper::DispatchMessage(BMessage* message, BHandler* handler) {
+    handler->MessageReceived(message);
+}
 
 bool BLooper::IsAttached(const BHandler* handler) const {
     return handler == this || std::find(m_handlers.begin(), m_handlers.end(), handler) != m_handlers.end();

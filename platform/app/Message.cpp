@@ -52,13 +52,21 @@ status_t BMessage::FindValue(const char* name, type_code type, int32 index, T* v
     return B_OK;
 }
 
-status_t BMessage::AddInt32(const char* name, int32 value) { return AddValue(name, B_INT32_TYPE, value); }
+status_t BMessage::AddInt32(const char* name, int32 value) {
+    return AddValue(name, B_INT32_TYPE, value);
+}
 
-status_t BMessage::AddInt64(const char* name, int64 value) { return AddValue(name, B_INT64_TYPE, value); }
+status_t BMessage::AddInt64(const char* name, int64 value) {
+    return AddValue(name, B_INT64_TYPE, value);
+}
 
-status_t BMessage::AddBool(const char* name, bool value) { return AddValue(name, B_BOOL_TYPE, value); }
+status_t BMessage::AddBool(const char* name, bool value) {
+    return AddValue(name, B_BOOL_TYPE, value);
+}
 
-status_t BMessage::AddFloat(const char* name, float value) { return AddValue(name, B_FLOAT_TYPE, value); }
+status_t BMessage::AddFloat(const char* name, float value) {
+    return AddValue(name, B_FLOAT_TYPE, value);
+}
 
 status_t BMessage::AddPointer(const char* name, const void* pointer) {
     return AddValue(name, B_POINTER_TYPE, pointer);
@@ -69,9 +77,13 @@ status_t BMessage::AddString(const char* name, const char* string) {
     return AddValue(name, B_STRING_TYPE, std::string(string));
 }
 
-status_t BMessage::AddPoint(const char* name, BPoint point) { return AddValue(name, B_POINT_TYPE, point); }
+status_t BMessage::AddPoint(const char* name, BPoint point) {
+    return AddValue(name, B_POINT_TYPE, point);
+}
 
-status_t BMessage::FindInt32(const char* name, int32* value) const { return FindInt32(name, 0, value); }
+status_t BMessage::FindInt32(const char* name, int32* value) const {
+    return FindInt32(name, 0, value);
+}
 
 status_t BMessage::FindInt32(const char* name, int32 index, int32* value) const {
     return FindValue(name, B_INT32_TYPE, index, value);
@@ -81,7 +93,9 @@ status_t BMessage::FindInt64(const char* name, int64* value) const {
     return FindValue(name, B_INT64_TYPE, 0, value);
 }
 
-status_t BMessage::FindBool(const char* name, bool* value) const { return FindValue(name, B_BOOL_TYPE, 0, value); }
+status_t BMessage::FindBool(const char* name, bool* value) const {
+    return FindValue(name, B_BOOL_TYPE, 0, value);
+}
 
 status_t BMessage::FindFloat(const char* name, float* value) const {
     return FindValue(name, B_FLOAT_TYPE, 0, value);
@@ -133,7 +147,9 @@ status_t BMessage::MakeEmpty() {
     return B_OK;
 }
 
-bool BMessage::IsEmpty() const { return m_fields.empty(); }
+bool BMessage::IsEmpty() const {
+    return m_fields.empty();
+}
 
 bool BMessage::HasField(const char* name, type_code type) const {
     const Field* field = FindField(name);

@@ -16,6 +16,7 @@
 class BLooper : public BHandler {
 public:
 	BLooper(const char* name = NULL);
+	// Quits and joins the thread, so a looper is deleted from another thread.
 	// A subclass whose MessageReceived uses its own members must Quit in its own
 	// destructor, before those members are gone.
 	virtual ~BLooper();

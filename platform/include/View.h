@@ -23,10 +23,12 @@
 
 class BBitmap;
 class BMessage;
+class BView;
 class BWindow;
 
 namespace kit {
 class Surface;
+struct DrawTarget;
 void AttachSurface(BView& view, Surface* surface);
 }
 
@@ -115,6 +117,10 @@ private:
 
 	kit::Surface* Surface() const;
 	BPoint Origin() const;  // the view's top-left in surface coordinates
+	// Where and how a drawing call lands: the surface, the view's origin and clip
+	// in surface pixels, the colours and mode in force. False when the view has
+	// no surface to draw into.
+	bool GetTarget(kit::DrawTarget& target) const;
 	void SetWindow(BWindow* window);
 	void DrawTree(BRect updateRect);
 

@@ -128,7 +128,7 @@ void DrawGlyph(Surface& surface, const IntRect& clip, int32_t penX, int32_t base
                const Paint& paint) {
     if (glyph.width <= 0 || glyph.height <= 0) return;
     const int32_t x0 = penX + glyph.left;
-    const int32_t y0 = baselineY - glyph.top;
+    const int32_t y0 = GlyphTopRow(baselineY, glyph);
     const IntRect area =
         Intersect(IntRect{x0, y0, x0 + glyph.width - 1, y0 + glyph.height - 1}, clip);
     if (area.IsEmpty()) return;

@@ -63,6 +63,12 @@ void PlotPattern(Surface& surface, const IntRect& clip, int32_t x, int32_t y, co
 // come from a bitmap or a pattern); `low` is what B_OP_ERASE writes.
 void PutPixel(uint8_t* dst, rgb_color colour, const Paint& paint);
 
+// The surface row of a glyph's top pixel row. The baseline point's pixel row is
+// the lowest row of ink above the baseline, so a glyph `ascent` pixels high drawn
+// at baseline t + ascent fills rows t + 1 to t + ascent, and descenders start on
+// the row below the baseline point.
+inline int32_t GlyphTopRow(int32_t baselineY, const Glyph& glyph) { return baselineY - glyph.top + 1; }
+
 // Draws a glyph's coverage in the paint's high colour with its pen at (penX,
 // baselineY), clipped to `clip`. Coverage of 255 writes the colour; partial
 // coverage blends it over what is there.

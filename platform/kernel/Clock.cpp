@@ -12,11 +12,13 @@
 namespace {
 
 std::atomic<kit::ClockMode> g_mode{kit::ClockMode::Real};
-std::atomic<int64_t> g_simulatedNow{0};            // microseconds
-std::atomic<int64_t> g_simulatedSnoozeTotal{0};    // microseconds
+std::atomic<int64_t> g_simulatedNow{0};          // microseconds
+std::atomic<int64_t> g_simulatedSnoozeTotal{0};  // microseconds
 std::atomic<int64_t> g_simulatedSnoozeCount{0};
 
-bool IsSimulated() { return g_mode.load(std::memory_order_acquire) == kit::ClockMode::Simulated; }
+bool IsSimulated() {
+    return g_mode.load(std::memory_order_acquire) == kit::ClockMode::Simulated;
+}
 
 }  // namespace
 
@@ -31,19 +33,29 @@ void UseSimulatedClock(int64_t startMicroseconds) {
     g_mode.store(ClockMode::Simulated, std::memory_order_release);
 }
 
-void UseRealClock() { g_mode.store(ClockMode::Real, std::memory_order_release); }
+void UseRealClock() {
+    g_mode.store(ClockMode::Real, std::memory_order_release);
+}
 
-ClockMode CurrentClockMode() { return g_mode.load(std::memory_order_acquire); }
+ClockMode CurrentClockMode() {
+    return g_mode.load(std::memory_order_acquire);
+}
 
-int64_t SimulatedNow() { return g_simulatedNow.load(); }
+int64_t SimulatedNow() {
+    return g_simulatedNow.load();
+}
 
 void AdvanceSimulatedClock(int64_t microseconds) {
     if (microseconds > 0) g_simulatedNow.fetch_add(microseconds);
 }
 
-int64_t SimulatedSnoozeTotal() { return g_simulatedSnoozeTotal.load(); }
+int64_t SimulatedSnoozeTotal() {
+    return g_simulatedSnoozeTotal.load();
+}
 
-int64_t SimulatedSnoozeCount() { return g_simulatedSnoozeCount.load(); }
+int64_t SimulatedSnoozeCount() {
+    return g_simulatedSnoozeCount.load();
+}
 
 }  // namespace kit
 

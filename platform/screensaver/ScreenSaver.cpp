@@ -11,9 +11,13 @@ BScreenSaver::BScreenSaver(BMessage* /*archive*/, image_id /*thisImage*/)
 
 BScreenSaver::~BScreenSaver() = default;
 
-status_t BScreenSaver::InitCheck() { return B_OK; }
+status_t BScreenSaver::InitCheck() {
+    return B_OK;
+}
 
-status_t BScreenSaver::StartSaver(BView* /*view*/, bool /*preview*/) { return B_OK; }
+status_t BScreenSaver::StartSaver(BView* /*view*/, bool /*preview*/) {
+    return B_OK;
+}
 
 void BScreenSaver::StopSaver() {}
 
@@ -32,20 +36,30 @@ void BScreenSaver::SupplyInfo(BMessage* /*info*/) const {}
 void BScreenSaver::ModulesChanged(const BMessage* /*info*/) {}
 
 // A saver that keeps no settings has nothing to save.
-status_t BScreenSaver::SaveState(BMessage* /*into*/) const { return B_ERROR; }
+status_t BScreenSaver::SaveState(BMessage* /*into*/) const {
+    return B_ERROR;
+}
 
-void BScreenSaver::SetTickSize(bigtime_t tickSize) { m_tickSize = tickSize; }
+void BScreenSaver::SetTickSize(bigtime_t tickSize) {
+    m_tickSize = tickSize;
+}
 
-bigtime_t BScreenSaver::TickSize() const { return m_tickSize; }
+bigtime_t BScreenSaver::TickSize() const {
+    return m_tickSize;
+}
 
 void BScreenSaver::SetLoop(int32 onCount, int32 offCount) {
     m_loopOnCount = onCount;
     m_loopOffCount = offCount;
 }
 
-int32 BScreenSaver::LoopOnCount() const { return m_loopOnCount; }
+int32 BScreenSaver::LoopOnCount() const {
+    return m_loopOnCount;
+}
 
-int32 BScreenSaver::LoopOffCount() const { return m_loopOffCount; }
+int32 BScreenSaver::LoopOffCount() const {
+    return m_loopOffCount;
+}
 
 void BScreenSaver::_ReservedScreenSaver1() {}
 void BScreenSaver::_ReservedScreenSaver2() {}

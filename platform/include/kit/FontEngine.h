@@ -13,7 +13,9 @@ namespace kit {
 
 // A rendered glyph: coverage 0..255 per pixel (only 0 and 255 when antialiasing
 // is disabled). (left, top) is the offset of the bitmap's top-left pixel from the
-// pen position on the baseline, top counting up.
+// pen position on the baseline, top counting up, as FreeType gives them. The
+// baseline point's pixel row holds the lowest row of ink above the baseline: the
+// glyph's top row is drawn on row baselineRow - top + 1.
 struct Glyph {
 	int32_t width = 0;
 	int32_t height = 0;

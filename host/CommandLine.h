@@ -1,0 +1,108 @@
+// The command line of the subcommands: a table of long options per command,
+// parsed from `--name value`, `--name=value` and, for options that screen saver
+// daemons pass, `-name value`; the value parsers the commands share; and the
+// errors that map to the exit codes (2 usage, 1 runtime).
+#pragma once
+
+#include <SupportDefs.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// A mistake in the command line: the message is one line, without the
+// "crashmime: " prefix. Exit code 2.
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// A failure while doing what the command line asked (a module that does not
+// load, a file that cannot be written). One line, no prefix. Exit code 1.
+class RuntimeError : public std::runtime_error {
+public:
+    explicit RuntimeError(const std::string& message) : std::runtime_error(message) {}
+};
+
+constexpr int kExitSuccess = 0;
+constexpr int kExitRuntimeError = 1;
+constexpr int kExitUsageError = 2;
+
+enum class OptionValue { Required, None };
+// Whether the option is also accepted with a single dash (`-window-id 42`), as
+// screen saver daemons write their command lines.
+enum class SingleDash { Rejected, Accepted };
+
+struct OptionSpec {
+    std::string name;       // without dashes: "type"
+    OptionValue value = OptionValue::Required;
+    std::string valueName;  // shown in the help: "N", "WxH"
+    std::string help;       // one line
+    SingleDash singleDash = SingleDash::Rejected;
+};
+
+struct CommandSpec {
+    std::string name;     // "render"
+    std::string summary;  // one line for the help
+    std::vector<OptionSpec> options;
+};
+
+// The options given, by name. An option given twice keeps its last value.
+class ParsedOptions {
+public:
+    bool HelpRequested() const { return m_help; }
+    bool Has(const std::string& name) const { return m_values.count(name) != 0; }
+    // The value of an option that takes one, if given.
+    std::optional<std::string> Get(const std::string& name) const;
+
+    void SetHelp() { m_help = true; }
+    void Set(const std::string& name, std::string value) { m_values[name] = std::move(value); }
+
+private:
+    bool m_help = false;
+    std::map<std::string, std::string> m_values;
+};
+
+// Parses `args` (the words after the command's name) against `spec`. Throws
+// UsageError for an unknown option, a missing value, a value given to an option
+// that takes none, or a word that is not an option. `--help` (or `-h`) sets
+// HelpRequested and stops parsing.
+ParsedOptions ParseOptions(const CommandSpec& spec, const std::vector<std::string>& args);
+
+// The text `crashmime <command> --help` prints.
+std::string HelpText(const CommandSpec& spec);
+
+// Runs a command body, printing a UsageError or RuntimeError (or any other
+// exception) as one line "crashmime <command>: <message>" on stderr and
+// returning its exit code.
+int RunGuarded(const std::string& command, const std::function<int()>& body);
+
+struct Size {
+    int32 width = 0;
+    int32 height = 0;
+    bool operator==(const Size&) const = default;
+};
+
+constexpr int32 kMaxDimension = 16384;
+
+// "WxH" with W and H decimal from 1 to kMaxDimension. `option` names the option
+// in the error ("--size").
+Size ParseSize(const std::string& text, const std::string& option);
+// Decimal with an optional sign, the whole int32 range; anything else (empty,
+// trailing characters, out of range) is a UsageError.
+int32 ParseInt32(const std::string& text, const std::string& option);
+// Decimal int64 within [minimum, maximum].
+int64 ParseInt64(const std::string& text, const std::string& option, int64 minimum, int64 maximum);
+// A crash type: any int32 (as a stored message may hold one), or one of the
+// settings menu's labels, exactly as the menu shows them.
+int32 ParseCrashType(const std::string& text, const std::string& option);
+
+// The settings menu's labels, by crash type 0 to 9.
+const std::vector<std::string>& CrashTypeLabels();
+
+}  // namespace host

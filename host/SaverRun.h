@@ -1,0 +1,56 @@
+// One run of a saver object on a software surface: StartSaver, Draw once per
+// tick with a frame number from 0, StopSaver at the end. The caller decides the
+// pace (the real clock for a live run, simulated time for a render) and where
+// the surface is shown.
+#pragma once
+
+#include <ScreenSaver.h>
+#include <View.h>
+#include <kit/Surface.h>
+
+#include <memory>
+
+namespace host {
+
+enum class RunMode { Full, Preview };
+
+class SaverRun {
+public:
+    // A black surface of width x height and a root view over all of it. The
+    // saver must outlive the run.
+    SaverRun(BScreenSaver& saver, int32 width, int32 height);
+    ~SaverRun();  // Stop()
+    SaverRun(const SaverRun&) = delete;
+    SaverRun& operator=(const SaverRun&) = delete;
+
+    // StartSaver(view, mode == Preview); returns and keeps its status. Call once,
+    // after putting a presenter on the surface if there is one.
+    status_t Start(RunMode mode);
+    status_t StartStatus() const { return m_startStatus; }
+    bool Started() const { return m_started; }
+
+    // Draw(view, Frame()), then the frame number grows by one.
+    void Tick();
+    // StopSaver, once; further calls do nothing. Also done by the destructor.
+    void Stop();
+
+    // The tick length the saver set last, in microseconds: the time until the next Tick.
+    bigtime_t TickSize() const { return m_saver.TickSize(); }
+    // The frame number the next Tick passes: the number of ticks so far.
+    int32 Frame() const { return m_frame; }
+
+    kit::Surface& Surface() { return *m_surface; }
+    const kit::Surface& Surface() const { return *m_surface; }
+    BView& View() { return *m_view; }
+
+private:
+    BScreenSaver& m_saver;
+    std::unique_ptr<kit::Surface> m_surface;
+    std::unique_ptr<BView> m_view;  // root view, attached to m_surface
+    bool m_started = false;
+    bool m_stopped = false;
+    status_t m_startStatus = B_OK;
+    int32 m_frame = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,263 @@
+// The preview run: the module file's own icon centred on a blue field, drawn
+// once, and a failed start when the icon cannot be had.
+#include <Bitmap.h>
+#include <File.h>
+#include <InterfaceDefs.h>
+#include <NodeInfo.h>
+#include <View.h>
+#include <gtest/gtest.h>
+#include <kit/Images.h>
+#include <kit/Surface.h>
+#include <kit/Testing.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Crashmime.h"
+#include "DispatchHook.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kModuleDir = CRASHMIME_MODULE_DIR;
+const std::string kR5Module = kModuleDir + "/Crashmime for BeOS R5";
+const std::string kR45Module = kModuleDir + "/Crashmime for BeOS R4.5.x";
+constexpr rgb_color kFieldBlue = {0, 0, 165, 255};
+
+// Runs a program with its arguments, no shell; true when it exits with 0.
+bool RunProgram(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A folder of its own for each test's fixture files, removed afterwards.
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::string pattern = ::testing::TempDir() + "crashmime-preview-XXXXXX";
+        m_path = mkdtemp(pattern.data());
+    }
+    ~ScratchDir() { RunProgram({"rm", "-rf", m_path}); }
+    std::string Path(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+std::vector<uint8> IconOf(const std::string& path) {
+    BFile file(path.c_str(), B_READ_ONLY);
+    BNodeInfo info(&file);
+    BBitmap icon(BRect(0, 0, 31, 31), B_CMAP8);
+    EXPECT_EQ(info.GetTrackerIcon(&icon, B_LARGE_ICON), B_OK) << path;
+    const uint8* bits = static_cast<const uint8*>(icon.Bits());
+    std::vector<uint8> pixels;
+    for (int y = 0; y < 32; ++y) pixels.insert(pixels.end(), bits + y * icon.BytesPerRow(), bits + y * icon.BytesPerRow() + 32);
+    return pixels;
+}
+
+class PreviewTest : public ::testing::Test {
+protected:
+    PreviewTest() : m_surface(200, 150), m_view(BRect(0, 0, 199, 149), "", B_FOLLOW_NONE, B_WILL_DRAW) {
+        kit::AttachSurface(m_view, &m_surface);
+    }
+    ~PreviewTest() override {
+        kit::AttachSurface(m_view, nullptr);
+        for (image_id image : m_images) kit::UnregisterImage(image);
+    }
+
+    image_id Register(const std::string& path) {
+        m_images.push_back(kit::RegisterImage(path));
+        return m_images.back();
+    }
+
+    kit::Surface m_surface;
+    BView m_view;
+    std::vector<image_id> m_images;
+};
+
+TEST_F(PreviewTest, StartLoadsTheModuleIcon) {
+    for (const std::string& module : {kR5Module, kR45Module}) {
+        SCOPED_TRACE(module);
+        Crashmime saver(nullptr, Register(module));
+        ASSERT_EQ(saver.StartSaver(&m_view, true), B_OK);
+        EXPECT_TRUE(saver.preview);
+        ASSERT_NE(saver.icon, nullptr);
+        EXPECT_EQ(saver.icon->Bounds(), BRect(0, 0, 31, 31));
+        EXPECT_EQ(saver.icon->ColorSpace(), B_CMAP8);
+        EXPECT_EQ(saver.TickSize(), 1000000);
+        saver.StopSaver();
+        EXPECT_EQ(saver.icon, nullptr);
+    }
+    // Both builds carry the same icon.
+    EXPECT_EQ(IconOf(kR5Module), IconOf(kR45Module));
+}
+
+TEST_F(PreviewTest, FrameZeroDrawsTheIconCentredOnBlue) {
+    Crashmime saver(nullptr, Register(kR5Module));
+    ASSERT_EQ(saver.StartSaver(&m_view, true), B_OK);
+    m_surface.SetRecording(kit::Recording::On);
+    saver.Draw(&m_view, 0);
+
+    const std::vector<kit::DrawRecord>& records = m_surface.Records();
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0].op, kit::DrawOp::SetHighColor);
+    EXPECT_EQ(records[0].color, (rgb_color{0, 0, 165, 0}));
+    EXPECT_EQ(records[1].op, kit::DrawOp::FillRect);
+    EXPECT_EQ(records[1].rect, BRect(0, 0, 199, 149));
+    EXPECT_FALSE(records[1].lowPattern);
+    EXPECT_EQ(records[2].op, kit::DrawOp::SetDrawingMode);
+    EXPECT_EQ(records[2].mode, B_OP_OVER);
+    EXPECT_EQ(records[3].op, kit::DrawOp::DrawBitmap);
+    EXPECT_EQ(records[3].rect.LeftTop(), BPoint(83.5f, 58.5f));
+    EXPECT_EQ(m_view.DrawingMode(), B_OP_OVER);
+
+    // The icon's pixels land from (84, 59), its transparent ones showing the
+    // blue; all else is blue.
+    const std::vector<uint8> icon = IconOf(kR5Module);
+    const color_map* colors = system_colors();
+    int transparent = 0;
+    for (int y = 0; y < 150; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            rgb_color want = kFieldBlue;
+            if (x >= 84 && x < 116 && y >= 59 && y < 91) {
+                const uint8 index = icon[(y - 59) * 32 + (x - 84)];
+                if (index == B_TRANSPARENT_MAGIC_CMAP8) {
+                    ++transparent;
+                } else {
+                    want = colors->color_list[index];
+                    want.alpha = 255;
+                }
+            }
+            ASSERT_EQ(m_surface.PixelAt(x, y), want) << "at " << x << ", " << y;
+        }
+    }
+    EXPECT_GT(transparent, 0);
+    saver.StopSaver();
+}
+
+TEST_F(PreviewTest, LaterFramesDrawNothingWhateverTheType) {
+    int dispatched = 0;
+    set_dispatch_hook([](void* count, int32, int32) { ++*static_cast<int*>(count); }, &dispatched);
+    for (int32 type : {kCrashWindows9x, kCrashRandom, kCrashRandomCycle, int32(-1)}) {
+        SCOPED_TRACE(type);
+        BMessage settings;
+        settings.AddInt32("type", type);
+        Crashmime saver(&settings, Register(kR5Module));
+        ASSERT_EQ(saver.StartSaver(&m_view, true), B_OK);
+        saver.Draw(&m_view, 0);
+        const std::vector<uint8> after0(m_surface.Data(), m_surface.Data() + m_surface.Stride() * 150);
+        m_surface.SetRecording(kit::Recording::On);
+        for (int32 frame = 1; frame < 6; ++frame) saver.Draw(&m_view, frame);
+        EXPECT_TRUE(m_surface.Records().empty());
+        EXPECT_EQ(std::vector<uint8>(m_surface.Data(), m_surface.Data() + m_surface.Stride() * 150), after0);
+        m_surface.SetRecording(kit::Recording::Off);
+        saver.StopSaver();
+    }
+    set_dispatch_hook(nullptr, nullptr);
+    EXPECT_EQ(dispatched, 0);
+}
+
+TEST_F(PreviewTest, FullStartAfterAPreviewRunsTheScreens) {
+    int dispatched = 0;
+    set_dispatch_hook([](void* count, int32, int32) { ++*static_cast<int*>(count); }, &dispatched);
+    Crashmime saver(nullptr, Register(kR5Module));
+    ASSERT_EQ(saver.StartSaver(&m_view, true), B_OK);
+    saver.StopSaver();
+    ASSERT_EQ(saver.StartSaver(&m_view, false), B_OK);
+    EXPECT_FALSE(saver.preview);
+    saver.Draw(&m_view, 0);
+    set_dispatch_hook(nullptr, nullptr);
+    EXPECT_EQ(dispatched, 1);
+    saver.StopSaver();
+}
+
+struct FailureCase {
+    const char* label;
+    // Makes the fixture in `dir` and returns the image id the saver is given.
+    std::function<image_id(PreviewTest&, const ScratchDir&)> image;
+    bool previewBefore;
+    bool needsPermissions = false;  // root reads any file, so the case means nothing there
+};
+
+TEST_F(PreviewTest, StartFailsWithoutTheIcon) {
+    const std::string objcopy = "objcopy";
+    const FailureCase kCases[] = {
+        {"an image the registry does not know", [](PreviewTest&, const ScratchDir&) { return image_id(999999); },
+         false},
+        {"a module file that is gone",
+         [](PreviewTest& t, const ScratchDir& dir) { return t.Register(dir.Path("gone")); }, false},
+        {"a folder", [](PreviewTest& t, const ScratchDir& dir) { return t.Register(dir.Path("")); }, false},
+        {"an unreadable file",
+         [](PreviewTest& t, const ScratchDir& dir) {
+             const std::string path = dir.Path("locked");
+             RunProgram({"cp", kR5Module, path});
+             chmod(path.c_str(), 0);
+             return t.Register(path);
+         },
+         false, true},
+        {"a file that is no module",
+         [](PreviewTest& t, const ScratchDir& dir) {
+             const std::string path = dir.Path("notes.txt");
+             std::ofstream(path) << "no icon here\n";
+             return t.Register(path);
+         },
+         false},
+        {"a module without its icon section",
+         [objcopy](PreviewTest& t, const ScratchDir& dir) {
+             const std::string path = dir.Path("bare");
+             EXPECT_TRUE(RunProgram({objcopy, "--remove-section", ".kit.icons", kR5Module, path}));
+             return t.Register(path);
+         },
+         false},
+        {"a module whose icon section is damaged",
+         [objcopy](PreviewTest& t, const ScratchDir& dir) {
+             const std::string junk = dir.Path("junk");
+             std::ofstream(junk) << "KICN\x01";
+             const std::string path = dir.Path("damaged");
+             EXPECT_TRUE(RunProgram({objcopy, "--update-section", ".kit.icons=" + junk, kR5Module, path}));
+             return t.Register(path);
+         },
+         false},
+        {"an earlier preview stays in force",
+         [](PreviewTest& t, const ScratchDir& dir) { return t.Register(dir.Path("gone")); }, true},
+    };
+    for (const FailureCase& c : kCases) {
+        SCOPED_TRACE(c.label);
+        if (c.needsPermissions && geteuid() == 0) continue;
+        ScratchDir dir;
+        Crashmime saver(nullptr, c.image(*this, dir));
+        saver.preview = c.previewBefore;
+        saver.SetTickSize(123456);
+        EXPECT_EQ(saver.StartSaver(&m_view, true), B_ERROR);
+        EXPECT_EQ(saver.icon, nullptr);
+        EXPECT_EQ(saver.preview, c.previewBefore);
+        EXPECT_EQ(saver.TickSize(), 123456);
+    }
+}
+
+TEST_F(PreviewTest, StartFailsWhenTheIconBitmapCannotBeMade) {
+    Crashmime saver(nullptr, Register(kR5Module));
+    kit::FailNextBitmapAllocations(1);
+    EXPECT_EQ(saver.StartSaver(&m_view, true), B_ERROR);
+    EXPECT_EQ(saver.icon, nullptr);
+    EXPECT_FALSE(saver.preview);
+    // The next attempt has memory again.
+    EXPECT_EQ(saver.StartSaver(&m_view, true), B_OK);
+    saver.StopSaver();
+}
+
+}  // namespace
