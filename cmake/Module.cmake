@@ -33,6 +33,25 @@ add_custom_command(OUTPUT ${CRASHMIME_ICON_BLOCK}
   COMMENT "Building the module icon")
 add_custom_target(crashmime_icon_block DEPENDS ${CRASHMIME_ICON_BLOCK})
 
+# Rewrites a linked module's RUNPATH in place with CMake's own ELF editor
+# (which pads with NULs when the new path is shorter), then stages the copy to
+# install with the installed RUNPATH. CMake ends the build-tree RUNPATH with an
+# empty entry, room for its install-time rewrite; the loader reads an empty
+# entry as the current directory, so it is cut off here.
+set(CRASHMIME_RUNPATH_SCRIPT ${CMAKE_BINARY_DIR}/cmake/ModuleRunpath.cmake)
+file(WRITE ${CRASHMIME_RUNPATH_SCRIPT}.in [=[
+file(RPATH_CHANGE FILE "${MODULE}" OLD_RPATH "${LINKED}" NEW_RPATH "${BUILD}")
+file(COPY_FILE "${MODULE}" "${STAGED}")
+file(RPATH_CHANGE FILE "${STAGED}" OLD_RPATH "${BUILD}" NEW_RPATH "${INSTALLED}")
+]=])
+configure_file(${CRASHMIME_RUNPATH_SCRIPT}.in ${CRASHMIME_RUNPATH_SCRIPT} COPYONLY)
+
+# The kits sit in lib/ beside modules/ in the build tree, and one level above
+# lib/crashmime/modules once installed.
+set(CRASHMIME_MODULE_BUILD_RUNPATH "$ORIGIN/../lib")
+set(CRASHMIME_MODULE_INSTALL_RUNPATH "$ORIGIN/..")
+set(CRASHMIME_MODULE_INSTALL_STAGE ${CMAKE_BINARY_DIR}/modules-install)
+
 # crashmime_add_module(TARGET FILE <name> EXPORTS <symbols...> KITS <targets...> [SOURCES <files...>])
 # One module build: the file (also its SONAME) in ${CRASHMIME_MODULE_DIR}, the
 # kits it needs in that order, and nothing exported beyond EXPORTS.
@@ -43,30 +62,43 @@ function(crashmime_add_module target)
   file(WRITE ${map}.in "{\n  global: ${exported};\n  local: *;\n};\n")
   configure_file(${map}.in ${map} COPYONLY)
 
+  # Named by file, so that the needed libraries come out in the order given
+  # rather than sorted by their dependencies on each other.
+  set(kit_files)
+  foreach(kit IN LISTS ARG_KITS)
+    list(APPEND kit_files $<TARGET_LINKER_FILE:${kit}>)
+  endforeach()
+
   add_library(${target} SHARED $<TARGET_OBJECTS:crashmime_module_objects> ${ARG_SOURCES})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/platform/include)
   # The kits' modules keep every library they name, used or not (libnet).
   target_link_options(${target} PRIVATE LINKER:--no-as-needed LINKER:--version-script=${map})
-  target_link_libraries(${target} PRIVATE ${ARG_KITS})
+  target_link_libraries(${target} PRIVATE ${kit_files})
+  add_dependencies(${target} ${ARG_KITS} crashmime_icon_block)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME "${ARG_FILE}" PREFIX "" SUFFIX ""
     LIBRARY_OUTPUT_DIRECTORY ${CRASHMIME_MODULE_DIR}
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${map}
-    # Modules sit in modules/ beside the kits' lib/ in the build tree, and in
-    # lib/crashmime/modules below the kits once installed.
-    SKIP_BUILD_RPATH OFF BUILD_RPATH_USE_ORIGIN ON
-    BUILD_RPATH "$ORIGIN/../lib"
-    INSTALL_RPATH "$ORIGIN/..")
-  add_dependencies(${target} crashmime_icon_block)
+    BUILD_RPATH_USE_ORIGIN ON
+    BUILD_RPATH "${CRASHMIME_MODULE_BUILD_RUNPATH}")
+
+  # The icon goes into the file itself, so copies and installs keep it; the
+  # installed copy is staged with its own RUNPATH.
+  set(staged ${CRASHMIME_MODULE_INSTALL_STAGE}/${ARG_FILE})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_OBJCOPY}
       --add-section ${CRASHMIME_ICON_SECTION}=${CRASHMIME_ICON_BLOCK}
       --set-section-flags ${CRASHMIME_ICON_SECTION}=noload,readonly
       $<TARGET_FILE:${target}>
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CRASHMIME_MODULE_INSTALL_STAGE}
+    COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:${target}> -DSTAGED=${staged}
+      -DLINKED=${CRASHMIME_MODULE_BUILD_RUNPATH}: -DBUILD=${CRASHMIME_MODULE_BUILD_RUNPATH}
+      -DINSTALLED=${CRASHMIME_MODULE_INSTALL_RUNPATH} -P ${CRASHMIME_RUNPATH_SCRIPT}
     COMMENT "Embedding the icon in ${ARG_FILE}"
     VERBATIM)
-  install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/crashmime/modules)
+  install(FILES ${staged} DESTINATION ${CMAKE_INSTALL_LIBDIR}/crashmime/modules
+    PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endfunction()
 
 crashmime_add_module(crashmime_module_r5
@@ -81,3 +113,17 @@ crashmime_add_module(crashmime_module_r45
   FILE "Crashmime for BeOS R4.5.x"
   EXPORTS instantiate_screen_saver
   KITS be net root)
+
+# The tests read both module files and the host's exports; the test binary is
+# defined later, so the dependency is added once the whole tree is read.
+# The probe loads a module through the host's loader in a program without the
+# screen saver kit, to show what a host that lacks BScreenSaver reports.
+function(crashmime_tests_need_modules)
+  if(TARGET crashmime_tests)
+    add_executable(crashmime_module_probe ${CMAKE_SOURCE_DIR}/tests/probe/ModuleLoadProbe.cpp)
+    target_link_libraries(crashmime_module_probe PRIVATE crashmime_host)
+    set_target_properties(crashmime_module_probe PROPERTIES OUTPUT_NAME crashmime-module-probe)
+    add_dependencies(crashmime_tests crashmime_module_r5 crashmime_module_r45 crashmime_module_probe)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL crashmime_tests_need_modules)

@@ -320,7 +320,7 @@ bool GifWriter::AddFrame(const PixelRef& pixels, const kit::IntRect& changed, bi
     encoder.capture = true;
     bool ok = EGifPutImageDesc(encoder.gif, rect.left, rect.top, width, height, false, map) == GIF_OK;
     GifFreeMapObject(map);
-    std::vector<GifPixelType> row(size_t(width));
+    std::vector<GifPixelType> row(static_cast<size_t>(width));
     for (int32 y = rect.top; ok && y <= rect.bottom; ++y) {
         palette.MapRow(pixels.data + size_t(y) * pixels.stride + size_t(rect.left) * 4, width, row.data());
         ok = EGifPutLine(encoder.gif, row.data(), width) == GIF_OK;
@@ -374,10 +374,9 @@ bool GifWriter::Close(std::string& error) {
         error = "GIF not open";
         return false;
     }
-    std::unique_ptr<Encoder> encoder = std::move(m_encoder);
-    m_encoder = std::move(encoder);
     const bool flushed = FlushPending(error);
-    encoder = std::move(m_encoder);
+    // From here the writer is closed, whatever happens; a failed file is removed.
+    std::unique_ptr<Encoder> encoder = std::move(m_encoder);
     if (!flushed) return false;
     int code = 0;
     const int closed = EGifCloseFile(encoder->gif, &code);

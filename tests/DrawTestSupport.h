@@ -14,7 +14,9 @@ constexpr rgb_color kWhite{255, 255, 255, 255};
 constexpr rgb_color kRed{255, 0, 0, 255};
 constexpr rgb_color kBlue{0, 0, 255, 255};
 
-inline bool SameRgb(rgb_color a, rgb_color b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
+inline bool SameRgb(rgb_color a, rgb_color b) {
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
 
 // The surface as rows of text, '#' where the pixel is `ink`, '.' elsewhere,
 // rows separated by '|': "##..|#...|" and so on.

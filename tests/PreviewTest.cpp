@@ -79,11 +79,13 @@ protected:
         for (image_id image : m_images) kit::UnregisterImage(image);
     }
 
+public:
     image_id Register(const std::string& path) {
         m_images.push_back(kit::RegisterImage(path));
         return m_images.back();
     }
 
+protected:
     kit::Surface m_surface;
     BView m_view;
     std::vector<image_id> m_images;
@@ -106,53 +108,74 @@ TEST_F(PreviewTest, StartLoadsTheModuleIcon) {
     EXPECT_EQ(IconOf(kR5Module), IconOf(kR45Module));
 }
 
-TEST_F(PreviewTest, FrameZeroDrawsTheIconCentredOnBlue) {
-    Crashmime saver(nullptr, Register(kR5Module));
-    ASSERT_EQ(saver.StartSaver(&m_view, true), B_OK);
-    m_surface.SetRecording(kit::Recording::On);
-    saver.Draw(&m_view, 0);
-
-    const std::vector<kit::DrawRecord>& records = m_surface.Records();
-    ASSERT_EQ(records.size(), 4u);
-    EXPECT_EQ(records[0].op, kit::DrawOp::SetHighColor);
-    EXPECT_EQ(records[0].color, (rgb_color{0, 0, 165, 0}));
-    EXPECT_EQ(records[1].op, kit::DrawOp::FillRect);
-    EXPECT_EQ(records[1].rect, BRect(0, 0, 199, 149));
-    EXPECT_FALSE(records[1].lowPattern);
-    EXPECT_EQ(records[2].op, kit::DrawOp::SetDrawingMode);
-    EXPECT_EQ(records[2].mode, B_OP_OVER);
-    EXPECT_EQ(records[3].op, kit::DrawOp::DrawBitmap);
-    EXPECT_EQ(records[3].rect.LeftTop(), BPoint(83.5f, 58.5f));
-    EXPECT_EQ(m_view.DrawingMode(), B_OP_OVER);
-
-    // The icon's pixels land from (84, 59), its transparent ones showing the
-    // blue; all else is blue.
+// The icon goes at half the bounds' width and height less 16, which the view
+// places on the pixel that point falls on: (83.5, 58.5) in the panel's 200 x 150
+// preview lands on (84, 59). A view one pixel larger tells a width taken as
+// right - left from one taken as the pixel count.
+TEST(PreviewDraw, FrameZeroDrawsTheIconCentredOnBlue) {
+    const struct {
+        int32 width;
+        int32 height;
+        int32 iconLeft;
+        int32 iconTop;
+    } kCases[] = {{200, 150, 84, 59}, {201, 151, 84, 59}, {640, 480, 304, 224}};
+    const image_id image = kit::RegisterImage(kR5Module);
     const std::vector<uint8> icon = IconOf(kR5Module);
     const color_map* colors = system_colors();
-    int transparent = 0;
-    for (int y = 0; y < 150; ++y) {
-        for (int x = 0; x < 200; ++x) {
-            rgb_color want = kFieldBlue;
-            if (x >= 84 && x < 116 && y >= 59 && y < 91) {
-                const uint8 index = icon[(y - 59) * 32 + (x - 84)];
-                if (index == B_TRANSPARENT_MAGIC_CMAP8) {
-                    ++transparent;
-                } else {
-                    want = colors->color_list[index];
-                    want.alpha = 255;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        kit::Surface surface(c.width, c.height);
+        BView view(BRect(0, 0, float(c.width - 1), float(c.height - 1)), "", B_FOLLOW_NONE, B_WILL_DRAW);
+        kit::AttachSurface(view, &surface);
+        Crashmime saver(nullptr, image);
+        ASSERT_EQ(saver.StartSaver(&view, true), B_OK);
+        surface.SetRecording(kit::Recording::On);
+        saver.Draw(&view, 0);
+
+        const std::vector<kit::DrawRecord>& records = surface.Records();
+        ASSERT_EQ(records.size(), 4u);
+        EXPECT_EQ(records[0].op, kit::DrawOp::SetHighColor);
+        EXPECT_EQ(records[0].color, (rgb_color{0, 0, 165, 0}));
+        EXPECT_EQ(records[1].op, kit::DrawOp::FillRect);
+        EXPECT_EQ(records[1].rect, view.Bounds());
+        EXPECT_FALSE(records[1].lowPattern);
+        EXPECT_EQ(records[2].op, kit::DrawOp::SetDrawingMode);
+        EXPECT_EQ(records[2].mode, B_OP_OVER);
+        EXPECT_EQ(records[3].op, kit::DrawOp::DrawBitmap);
+        EXPECT_EQ(records[3].rect, BRect(c.iconLeft, c.iconTop, c.iconLeft + 31, c.iconTop + 31));
+        EXPECT_EQ(view.DrawingMode(), B_OP_OVER);
+
+        // The icon's pixels, with its transparent ones showing the blue; all
+        // else is blue.
+        int transparent = 0;
+        for (int32 y = 0; y < c.height; ++y) {
+            for (int32 x = 0; x < c.width; ++x) {
+                rgb_color want = kFieldBlue;
+                const int32 ix = x - c.iconLeft;
+                const int32 iy = y - c.iconTop;
+                if (ix >= 0 && ix < 32 && iy >= 0 && iy < 32) {
+                    const uint8 index = icon[iy * 32 + ix];
+                    if (index == B_TRANSPARENT_MAGIC_CMAP8) {
+                        ++transparent;
+                    } else {
+                        want = colors->color_list[index];
+                        want.alpha = 255;
+                    }
                 }
+                ASSERT_EQ(surface.PixelAt(x, y), want) << "at " << x << ", " << y;
             }
-            ASSERT_EQ(m_surface.PixelAt(x, y), want) << "at " << x << ", " << y;
         }
+        EXPECT_GT(transparent, 0);
+        saver.StopSaver();
+        kit::AttachSurface(view, nullptr);
     }
-    EXPECT_GT(transparent, 0);
-    saver.StopSaver();
+    kit::UnregisterImage(image);
 }
 
 TEST_F(PreviewTest, LaterFramesDrawNothingWhateverTheType) {
     int dispatched = 0;
     set_dispatch_hook([](void* count, int32, int32) { ++*static_cast<int*>(count); }, &dispatched);
-    for (int32 type : {kCrashWindows9x, kCrashRandom, kCrashRandomCycle, int32(-1)}) {
+    for (int32 type : {int32(kCrashWindows9x), int32(kCrashRandom), int32(kCrashRandomCycle), int32(-1)}) {
         SCOPED_TRACE(type);
         BMessage settings;
         settings.AddInt32("type", type);

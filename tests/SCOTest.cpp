@@ -472,7 +472,9 @@ TEST(SCOPixels, RenderAt640x480) {
         for (int x = 0; x < s.Width(); ++x) {
             const rgb_color c = s.PixelAt(x, y);
             ASSERT_TRUE(IsWhite(c) || IsBlack(c)) << x << ',' << y;
-            if (x < 12 || y > 479 - p) ASSERT_TRUE(IsBlack(c)) << x << ',' << y;
+            if (x < 12 || y > 479 - p) {
+                ASSERT_TRUE(IsBlack(c)) << x << ',' << y;
+            }
         }
     }
     render.RunTo(120);

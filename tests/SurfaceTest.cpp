@@ -75,7 +75,8 @@ TEST(SurfaceTest, DamageMergesTouchingPiecesAndKeepsDistantOnesApart) {
         {"contained", {{0, 0, 49, 49}, {10, 10, 20, 20}}, {{0, 0, 49, 49}}},
         {"containing", {{10, 10, 20, 20}, {30, 30, 31, 31}, {0, 0, 49, 49}}, {{0, 0, 49, 49}}},
         {"far apart", {{0, 0, 4, 4}, {60, 60, 63, 63}}, {{0, 0, 4, 4}, {60, 60, 63, 63}}},
-        {"diagonal neighbours would waste area", {{0, 0, 9, 9}, {10, 10, 19, 19}},
+        {"diagonal neighbours would waste area",
+         {{0, 0, 9, 9}, {10, 10, 19, 19}},
          {{0, 0, 9, 9}, {10, 10, 19, 19}}},
         {"merge that reaches a third", {{0, 0, 9, 9}, {20, 0, 29, 9}, {10, 0, 19, 9}}, {{0, 0, 29, 9}}},
         {"clipped to the surface", {{-10, -10, 3, 3}, {70, 0, 80, 10}}, {{0, 0, 3, 3}}},
@@ -105,9 +106,10 @@ TEST(SurfaceTest, ManyScatteredPiecesCollapseIntoOneCoveringRect) {
     // Every damaged pixel is still inside some rectangle.
     for (int32_t i = 0; i < 100; ++i) {
         const int32_t x = (i * 37) % 390, y = (i * 53) % 390;
-        const bool inside = std::any_of(surface.Damage().begin(), surface.Damage().end(), [&](const IntRect& r) {
-            return r.left <= x && r.right >= x + 1 && r.top <= y && r.bottom >= y + 1;
-        });
+        const bool inside =
+            std::any_of(surface.Damage().begin(), surface.Damage().end(), [&](const IntRect& r) {
+                return r.left <= x && r.right >= x + 1 && r.top <= y && r.bottom >= y + 1;
+            });
         EXPECT_TRUE(inside) << i;
     }
 }

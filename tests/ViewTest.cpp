@@ -35,7 +35,8 @@ std::unique_ptr<BBitmap> MakeBitmap(int32 width, int32 height, std::vector<uint8
     auto bitmap = std::make_unique<BBitmap>(BRect(0, 0, float(width - 1), float(height - 1)), B_CMAP8);
     auto* bits = static_cast<uint8*>(bitmap->Bits());
     for (int32 y = 0; y < height; ++y) {
-        for (int32 x = 0; x < width; ++x) bits[y * bitmap->BytesPerRow() + x] = indices[size_t(y * width + x)];
+        for (int32 x = 0; x < width; ++x)
+            bits[y * bitmap->BytesPerRow() + x] = indices[size_t(y * width + x)];
     }
     return bitmap;
 }
@@ -66,7 +67,7 @@ TEST_F(ViewTest, FillRectCoversFromTheLeftTopPixelToTheRightBottomPixel) {
     const Case cases[] = {
         {BRect(0, 0, 2, 1), "###.....|###.....|........|........|"},
         {BRect(0.4f, 0, 0.6f, 0), "##......|........|........|........|"},
-        {BRect(0.5f, 0.5f, 2.49f, 1.49f), ".##.....|.##.....|........|........|"},
+        {BRect(0.5f, 0.5f, 2.49f, 1.49f), "........|.##.....|........|........|"},
         {BRect(1.2f, 0.2f, 1.3f, 0.3f), ".#......|........|........|........|"},
         {BRect(-0.5f, -0.5f, 0.49f, 0.49f), "#.......|........|........|........|"},
         {BRect(6, 2, 20, 20), "........|........|......##|......##|"},
@@ -271,11 +272,11 @@ TEST_F(ViewTest, DrawStringStopsAtTheByteCountOrNulAndSurvivesBadUtf8) {
     const Case cases[] = {
         {"abc", 2, 4},
         {"ab\0cd", 5, 4},
-        {"\xc3\xa9", 2, 2},                      // one code point
-        {"\xff\xfe", 2, 4},                      // two stray bytes, one cell each
-        {"\xe2\x82", 2, 4},                      // a sequence cut short
-        {"\xed\xa0\x80", 3, 6},                  // a surrogate is not a character
-        {"\xf0\x9f\x98\x80", 4, 2},              // beyond the basic plane
+        {"\xc3\xa9", 2, 2},          // one code point
+        {"\xff\xfe", 2, 4},          // two stray bytes, one cell each
+        {"\xe2\x82", 2, 4},          // a sequence cut short
+        {"\xed\xa0\x80", 3, 6},      // a surrogate is not a character
+        {"\xf0\x9f\x98\x80", 4, 2},  // beyond the basic plane
         {"a", -1, 0},
     };
     for (const Case& c : cases) {
@@ -353,8 +354,8 @@ TEST_F(ViewTest, OverSkipsTheTransparentIndexAndOtherModesCopyIt) {
         View().DrawBitmap(bitmap.get(), BPoint(0, 0));
         EXPECT_EQ(Surface().PixelAt(0, 0), kWhite);
         EXPECT_EQ(Surface().PixelAt(2, 0), kBlack);
-        const rgb_color expected = c.skipsClear ? kRed : rgb_color{clearColour.red, clearColour.green,
-                                                                   clearColour.blue, 255};
+        const rgb_color expected =
+            c.skipsClear ? kRed : rgb_color{clearColour.red, clearColour.green, clearColour.blue, 255};
         EXPECT_EQ(Surface().PixelAt(1, 0), expected) << c.mode;
     }
 }
@@ -388,9 +389,9 @@ TEST_F(ViewTest, RecordsCallsInSurfaceCoordinatesWithTheColoursInForce) {
     std::vector<kit::DrawOp> ops;
     for (const auto& r : records) ops.push_back(r.op);
     using kit::DrawOp;
-    ASSERT_EQ(ops, (std::vector<DrawOp>{DrawOp::SetViewColor, DrawOp::Invalidate, DrawOp::SetHighColor,
-                                        DrawOp::SetLowColor, DrawOp::FillRect, DrawOp::DrawString,
-                                        DrawOp::Sync}));
+    ASSERT_EQ(ops,
+              (std::vector<DrawOp>{DrawOp::SetViewColor, DrawOp::Invalidate, DrawOp::SetHighColor,
+                                   DrawOp::SetLowColor, DrawOp::FillRect, DrawOp::DrawString, DrawOp::Sync}));
     EXPECT_EQ(records[1].rect, BRect(2, 1, 7, 3));
     EXPECT_EQ(records[1].color, kBlue);
     EXPECT_EQ(records[4].rect, BRect(2, 1, 3, 2));

@@ -32,7 +32,16 @@ public:
 	menu_layout Layout() const;
 	virtual status_t SetTargetForItems(BHandler* target);
 
+	// The open menu's layout: the items one below the other, each ItemHeight()
+	// tall, in the menu's own coordinates.
+	float ItemHeight() const;
+	BRect ItemFrame(int32 index) const;
+	int32 IndexAt(BPoint where) const;  // -1 when no enabled item is there
+	void GetPreferredSize(float* width, float* height) const;
+
 	virtual void Draw(BRect updateRect);
+	// A click on an item chooses it: in radio mode it is marked, then invoked.
+	virtual void MouseDown(BPoint where);
 
 private:
 	friend class BMenuItem;

@@ -22,11 +22,20 @@ public:
 	void SetDivider(float divider);
 	float Divider() const;
 	bool IsMenuOpen() const;
+	// The button that opens the menu, in the field's coordinates: from the
+	// divider to the right edge.
+	BRect ButtonFrame() const;
+	// What the button shows: the marked item's label when the menu takes its
+	// label from the marked item and one is marked, else the menu's name.
+	const char* ButtonLabel() const;
 
+	virtual void AttachedToWindow();
 	virtual void Draw(BRect updateRect);
 	virtual void MouseDown(BPoint where);
 
 private:
+	friend class BWindow;
+
 	BMenu* m_menu;
 	std::string m_label;
 	float m_divider;

@@ -39,9 +39,26 @@ public:
 	};
 	const std::vector<Run>& Runs() const;
 
+	// The laid-out lines: the text breaks at newlines and, where a line is wider
+	// than the text rectangle, after the last blank that fits.
+	int32 CountLines() const;
+	int32 LineStart(int32 line) const;  // byte offset of the line's first byte
+	// Height of lines start to end, both included, in pixels.
+	float TextHeight(int32 startLine, int32 endLine) const;
+
 	virtual void Draw(BRect updateRect);
 
 private:
+	struct Line {
+		int32 start;   // byte offsets, the newline excluded
+		int32 end;
+		float top;     // in view coordinates
+		float height;
+		float ascent;  // of the line's tallest font
+	};
+	std::vector<Line> LayOut() const;
+	const Run& RunAt(int32 offset) const;
+
 	std::string m_text;
 	std::vector<Run> m_runs;
 	BRect m_textRect;

@@ -8,7 +8,9 @@
 #include <Rect.h>
 
 #include <memory>
+#include <string>
 
+class BMenuField;
 class BView;
 
 namespace kit {
@@ -36,19 +38,35 @@ public:
 	bool IsHidden() const;
 	virtual bool QuitRequested();
 
-	// Redraws every view: erases each to its view colour and calls its Draw.
+	// Redraws every view: erases each to its view colour and calls its Draw,
+	// then the open menu, if any, over everything. Call with the window locked.
 	void UpdateAll();
+	// The pixels the views draw into, frame width + 1 by frame height + 1. Read
+	// it with the window locked: the window's thread draws into it.
 	kit::Surface& Surface();
+	// The field whose menu is open, or NULL.
+	BMenuField* OpenMenuField() const;
 
 	virtual void DispatchMessage(BMessage* message, BHandler* handler);
 
 private:
+	friend class BMenuField;
+
+	// Shows the field's menu below its button, on top of every view, until a
+	// click chooses an item or lands elsewhere.
+	void OpenMenu(BMenuField* field);
+	void CloseMenu();
+	void AttachHandlers(BView* view);  // makes the view and its children handlers of this looper
+	bool Contains(const BView* view) const;
+	void RouteMouse(BMessage* message);
+
 	std::unique_ptr<kit::Surface> m_surface;
 	std::unique_ptr<BView> m_topView;
 	BRect m_frame;
 	std::string m_title;
 	bool m_hidden;
 	BView* m_mouseView;  // the view that took the last mouse down, until the mouse up
+	BMenuField* m_openMenuField;
 };
 
 #endif  // _WINDOW_H

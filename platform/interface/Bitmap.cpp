@@ -36,7 +36,9 @@ int32 BytesPerPixel(color_space space) {
 
 namespace kit {
 
-void FailNextBitmapAllocations(int count) { g_failingAllocations.store(std::max(count, 0)); }
+void FailNextBitmapAllocations(int count) {
+    g_failingAllocations.store(std::max(count, 0));
+}
 
 }  // namespace kit
 
@@ -69,14 +71,30 @@ BBitmap::BBitmap(BRect bounds, color_space space, bool /*acceptsViews*/, bool /*
 
 BBitmap::~BBitmap() = default;
 
-status_t BBitmap::InitCheck() const { return m_status; }
-bool BBitmap::IsValid() const { return m_status == B_OK; }
-BRect BBitmap::Bounds() const { return m_bounds; }
-color_space BBitmap::ColorSpace() const { return m_space; }
-int32 BBitmap::BytesPerRow() const { return m_bytesPerRow; }
-int32 BBitmap::BitsLength() const { return int32(m_bits.size()); }
-void* BBitmap::Bits() { return m_bits.empty() ? nullptr : m_bits.data(); }
-const void* BBitmap::Bits() const { return m_bits.empty() ? nullptr : m_bits.data(); }
+status_t BBitmap::InitCheck() const {
+    return m_status;
+}
+bool BBitmap::IsValid() const {
+    return m_status == B_OK;
+}
+BRect BBitmap::Bounds() const {
+    return m_bounds;
+}
+color_space BBitmap::ColorSpace() const {
+    return m_space;
+}
+int32 BBitmap::BytesPerRow() const {
+    return m_bytesPerRow;
+}
+int32 BBitmap::BitsLength() const {
+    return int32(m_bits.size());
+}
+void* BBitmap::Bits() {
+    return m_bits.empty() ? nullptr : m_bits.data();
+}
+const void* BBitmap::Bits() const {
+    return m_bits.empty() ? nullptr : m_bits.data();
+}
 
 void BBitmap::SetBits(const void* data, int32 length, int32 offset, color_space space) {
     if (data == nullptr || length <= 0 || offset != 0 || space != m_space || m_bits.empty()) return;

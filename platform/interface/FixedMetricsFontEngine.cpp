@@ -14,10 +14,14 @@ FixedMetricsFontEngine::FixedMetricsFontEngine(int32_t cell, float ascent, float
     m_block.top = m_block.height;  // standing on the baseline
     m_block.advance = cell;
     m_block.coverage.assign(size_t(m_block.width) * size_t(m_block.height), 255);
+    m_block.binary = true;
     m_blank.advance = cell;
+    m_blank.binary = true;
 }
 
-font_height FixedMetricsFontEngine::Height(const BFont&) { return font_height{m_ascent, m_descent, 0.0f}; }
+font_height FixedMetricsFontEngine::Height(const BFont&) {
+    return font_height{m_ascent, m_descent, 0.0f};
+}
 
 const Glyph& FixedMetricsFontEngine::GetGlyph(const BFont&, uint32_t codePoint) {
     return codePoint == ' ' ? m_blank : m_block;

@@ -51,11 +51,6 @@ std::shared_ptr<FontEngine> SetFontEngine(std::shared_ptr<FontEngine> engine) {
     return previous;
 }
 
-int32_t GlyphAdvance(FontEngine& engine, const BFont& font, const Glyph& glyph) {
-    if (font.Spacing() != B_FIXED_SPACING) return glyph.advance;
-    return engine.GetGlyph(font, 'W').advance;
-}
-
 uint32_t DecodeUtf8(const char*& p, const char* end) {
     const auto byte = [](char c) { return uint32_t(static_cast<unsigned char>(c)); };
     const uint32_t lead = byte(*p);
@@ -110,14 +105,30 @@ bool BFont::operator==(const BFont& font) const {
            m_face == font.m_face && m_spacing == font.m_spacing;
 }
 
-void BFont::SetSize(float size) { m_size = size; }
-float BFont::Size() const { return m_size; }
-void BFont::SetFlags(uint32 flags) { m_flags = flags; }
-uint32 BFont::Flags() const { return m_flags; }
-void BFont::SetFace(uint16 face) { m_face = face; }
-uint16 BFont::Face() const { return m_face; }
-void BFont::SetSpacing(uint8 spacing) { m_spacing = spacing; }
-uint8 BFont::Spacing() const { return m_spacing; }
+void BFont::SetSize(float size) {
+    m_size = size;
+}
+float BFont::Size() const {
+    return m_size;
+}
+void BFont::SetFlags(uint32 flags) {
+    m_flags = flags;
+}
+uint32 BFont::Flags() const {
+    return m_flags;
+}
+void BFont::SetFace(uint16 face) {
+    m_face = face;
+}
+uint16 BFont::Face() const {
+    return m_face;
+}
+void BFont::SetSpacing(uint8 spacing) {
+    m_spacing = spacing;
+}
+uint8 BFont::Spacing() const {
+    return m_spacing;
+}
 
 float BFont::StringWidth(const char* string) const {
     return string == nullptr ? 0.0f : StringWidth(string, int32(std::strlen(string)));

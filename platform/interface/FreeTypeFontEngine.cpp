@@ -4,12 +4,12 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <kit/FontEngine.h>
+#include <strings.h>
 
 #include <array>
 #include <cmath>
 #include <mutex>
 #include <optional>
-#include <strings.h>
 #include <unordered_map>
 
 #include "TextLayout.h"
@@ -69,6 +69,10 @@ struct PatternDeleter {
 };
 using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
 
+struct ConfigDeleter {
+    void operator()(FcConfig* config) const { FcConfigDestroy(config); }
+};
+
 bool HasFamily(FcPattern* match, const std::string& family) {
     FcChar8* name = nullptr;
     for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
@@ -81,20 +85,24 @@ bool HasFamily(FcPattern* match, const std::string& family) {
 // offers its best substitute, so the answer is checked: another family or a
 // lighter face would quietly change every measure the screens rely on.
 FontFile Resolve(const FaceRequest& request) {
-    static std::mutex fontconfigLock;  // fontconfig's default configuration is not thread-safe to build
+    static std::mutex fontconfigLock;  // guards building and querying our configuration
     std::lock_guard<std::mutex> guard(fontconfigLock);
-    if (!FcInit()) ThrowMissing(request, "fontconfig could not be initialised");
+    // A configuration of our own rather than fontconfig's global one, so that it
+    // is released at exit instead of left for leak checkers to report.
+    static const std::unique_ptr<FcConfig, ConfigDeleter> config(FcInitLoadConfigAndFonts());
+    if (!config) ThrowMissing(request, "fontconfig could not be initialised");
     Pattern pattern(FcPatternCreate());
     FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(request.family.c_str()));
     FcPatternAddInteger(pattern.get(), FC_WEIGHT,
                         request.weight == Weight::Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcConfigSubstitute(config.get(), pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
-    Pattern match(FcFontMatch(nullptr, pattern.get(), &result));
+    Pattern match(FcFontMatch(config.get(), pattern.get(), &result));
     if (!match || result != FcResultMatch) ThrowMissing(request, "fontconfig has no match");
-    if (!HasFamily(match.get(), request.family)) ThrowMissing(request, "fontconfig offers only other families");
+    if (!HasFamily(match.get(), request.family))
+        ThrowMissing(request, "fontconfig offers only other families");
     int weight = 0;
     int slant = 0;
     FcPatternGetInteger(match.get(), FC_WEIGHT, 0, &weight);
@@ -190,6 +198,7 @@ private:
         // Hinted advances are whole pixels already; rounding only guards fonts
         // whose hinting leaves a fraction.
         glyph.advance = int32_t((loaded->advance.x + 32) >> 6);
+        glyph.binary = true;  // until there are pixels to say otherwise
         if (FT_Render_Glyph(loaded, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return glyph;
         const FT_Bitmap& bitmap = loaded->bitmap;
         glyph.width = int32_t(bitmap.width);
@@ -197,6 +206,7 @@ private:
         glyph.left = loaded->bitmap_left;
         glyph.top = loaded->bitmap_top;
         glyph.coverage.assign(size_t(glyph.width) * size_t(glyph.height), 0);
+        glyph.binary = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
         for (int32_t y = 0; y < glyph.height; ++y) {
             const unsigned char* row = bitmap.buffer + ptrdiff_t(y) * bitmap.pitch;
             uint8_t* out = glyph.coverage.data() + size_t(y) * size_t(glyph.width);
@@ -224,6 +234,8 @@ std::shared_ptr<FontEngine> MakeFreeTypeFontEngine(SystemFontFamilies families) 
     return std::make_shared<FreeTypeFontEngine>(std::move(families));
 }
 
-FontFile SystemFontFile(const BFont& font) { return Resolve(RequestFor(FaceFor(font), SystemFontFamilies{})); }
+FontFile SystemFontFile(const BFont& font) {
+    return Resolve(RequestFor(FaceFor(font), SystemFontFamilies{}));
+}
 
 }  // namespace kit

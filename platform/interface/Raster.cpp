@@ -2,12 +2,19 @@
 #include "Raster.h"
 
 #include <algorithm>
+#include <cwchar>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kit::raster {
 
 namespace {
 
-bool PatternBit(const pattern& p, int32_t x, int32_t y) { return (p.data[y & 7] >> (7 - (x & 7))) & 1; }
+bool PatternBit(const pattern& p, int32_t x, int32_t y) {
+    return (p.data[y & 7] >> (7 - (x & 7))) & 1;
+}
 
 bool IsSolid(const pattern& p, uint8_t value) {
     for (uint8_t row : p.data) {
@@ -22,20 +29,29 @@ uint8_t Blend(uint8_t dst, uint8_t src, uint32_t alpha) {
 
 // Whether the mode puts the colour straight onto the pixel, so that a solid
 // run can be written as packed words.
-bool WritesColour(drawing_mode mode) { return mode == B_OP_COPY || mode == B_OP_OVER || mode == B_OP_SELECT; }
+bool WritesColour(drawing_mode mode) {
+    return mode == B_OP_COPY || mode == B_OP_OVER || mode == B_OP_SELECT;
+}
 
 }  // namespace
 
 void FillPixels(Surface& surface, IntRect rect, uint32_t packed) {
     if (rect.IsEmpty()) return;
+    // wmemset stores 4-byte units with the C library's vectorised code, which a
+    // plain loop at this optimisation level does not match.
+    static_assert(sizeof(wchar_t) == sizeof(uint32_t), "wmemset fills pixels only with a 4-byte wchar_t");
+    wchar_t unit;
+    std::memcpy(&unit, &packed, sizeof unit);
     const size_t width = size_t(rect.right - rect.left + 1);
     if (width == size_t(surface.Width())) {
         // Whole rows are one contiguous run.
-        uint32_t* start = Row(surface, rect.top);
-        std::fill_n(start, width * size_t(rect.bottom - rect.top + 1), packed);
+        std::wmemset(reinterpret_cast<wchar_t*>(Row(surface, rect.top)), unit,
+                     width * size_t(rect.bottom - rect.top + 1));
         return;
     }
-    for (int32_t y = rect.top; y <= rect.bottom; ++y) std::fill_n(Row(surface, y) + rect.left, width, packed);
+    for (int32_t y = rect.top; y <= rect.bottom; ++y) {
+        std::wmemset(reinterpret_cast<wchar_t*>(Row(surface, y) + rect.left), unit, width);
+    }
 }
 
 void PutPixel(uint8_t* dst, rgb_color colour, const Paint& paint) {
@@ -124,51 +140,84 @@ void PlotPattern(Surface& surface, const IntRect& clip, int32_t x, int32_t y, co
              paint);
 }
 
+namespace {
+
+// out[i] = packed wherever cov[i] is 255, for `count` pixels.
+void WriteFullCoverage(uint32_t* out, const uint8_t* cov, int32_t count, uint32_t packed) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time: each coverage byte of 255 widens to a 32-bit mask
+    // that selects the colour over the pixel.
+    const __m128i colour = _mm_set1_epi32(int32_t(packed));
+    const __m128i full = _mm_set1_epi8(char(0xff));
+    for (; i + 4 <= count; i += 4) {
+        int32_t four;
+        std::memcpy(&four, cov + i, 4);
+        __m128i mask = _mm_cmpeq_epi8(_mm_cvtsi32_si128(four), full);
+        mask = _mm_unpacklo_epi8(mask, mask);
+        mask = _mm_unpacklo_epi16(mask, mask);
+        __m128i* at = reinterpret_cast<__m128i*>(out + i);
+        const __m128i pixels = _mm_loadu_si128(at);
+        _mm_storeu_si128(at, _mm_or_si128(_mm_andnot_si128(mask, pixels), _mm_and_si128(mask, colour)));
+    }
+#endif
+    for (; i < count; ++i) {
+        if (cov[i] == 255) out[i] = packed;
+    }
+}
+
+}  // namespace
+
 void DrawGlyph(Surface& surface, const IntRect& clip, int32_t penX, int32_t baselineY, const Glyph& glyph,
                const Paint& paint) {
     if (glyph.width <= 0 || glyph.height <= 0) return;
     const int32_t x0 = penX + glyph.left;
     const int32_t y0 = GlyphTopRow(baselineY, glyph);
-    const IntRect area =
-        Intersect(IntRect{x0, y0, x0 + glyph.width - 1, y0 + glyph.height - 1}, clip);
+    const IntRect area = Intersect(IntRect{x0, y0, x0 + glyph.width - 1, y0 + glyph.height - 1}, clip);
     if (area.IsEmpty()) return;
     const int32_t columns = area.right - area.left + 1;
     const rgb_color high = paint.high;
-    const uint32_t alphaScale = paint.mode == B_OP_ALPHA ? high.alpha : 255;
+    const auto coverageAt = [&](int32_t y) {
+        return glyph.coverage.data() + size_t(y - y0) * size_t(glyph.width) + size_t(area.left - x0);
+    };
 
-    if (WritesColour(paint.mode) || paint.mode == B_OP_ALPHA) {
+    if (WritesColour(paint.mode)) {
         const uint32_t packed = Pack(high);
         for (int32_t y = area.top; y <= area.bottom; ++y) {
-            const uint8_t* cov = glyph.coverage.data() + size_t(y - y0) * size_t(glyph.width) + (area.left - x0);
+            const uint8_t* cov = coverageAt(y);
             uint32_t* out = Row(surface, y) + area.left;
-            if (alphaScale == 255) {
-                // Full coverage replaces the pixel; written without a branch so
-                // the common case of 1-bit glyphs stays a straight vector loop.
-                bool partial = false;
-                for (int32_t i = 0; i < columns; ++i) {
-                    const uint32_t mask = cov[i] == 255 ? 0xffffffffu : 0u;
-                    out[i] = (out[i] & ~mask) | (packed & mask);
-                    partial |= cov[i] != 0 && cov[i] != 255;
-                }
-                if (!partial) continue;
-            }
+            WriteFullCoverage(out, cov, columns, packed);
+            if (glyph.binary) continue;
             uint8_t* bytes = reinterpret_cast<uint8_t*>(out);
             for (int32_t i = 0; i < columns; ++i) {
                 const uint32_t c = cov[i];
-                if (c == 0 || (c == 255 && alphaScale == 255)) continue;
-                const uint32_t a = (c * alphaScale + 127) / 255;
+                if (c == 0 || c == 255) continue;
                 uint8_t* px = bytes + size_t(i) * 4;
-                px[0] = Blend(px[0], high.red, a);
-                px[1] = Blend(px[1], high.green, a);
-                px[2] = Blend(px[2], high.blue, a);
-                px[3] = 255;
+                px[0] = Blend(px[0], high.red, c);
+                px[1] = Blend(px[1], high.green, c);
+                px[2] = Blend(px[2], high.blue, c);
             }
         }
         return;
     }
-    // Other modes treat any coverage as a hit.
+    if (paint.mode == B_OP_ALPHA) {
+        for (int32_t y = area.top; y <= area.bottom; ++y) {
+            const uint8_t* cov = coverageAt(y);
+            uint8_t* bytes = reinterpret_cast<uint8_t*>(Row(surface, y) + area.left);
+            for (int32_t i = 0; i < columns; ++i) {
+                const uint32_t a = (uint32_t(cov[i]) * high.alpha + 127) / 255;
+                if (a == 0) continue;
+                uint8_t* px = bytes + size_t(i) * 4;
+                px[0] = Blend(px[0], high.red, a);
+                px[1] = Blend(px[1], high.green, a);
+                px[2] = Blend(px[2], high.blue, a);
+            }
+        }
+        return;
+    }
+    // Other modes treat coverage of at least half as a hit.
     for (int32_t y = area.top; y <= area.bottom; ++y) {
-        const uint8_t* cov = glyph.coverage.data() + size_t(y - y0) * size_t(glyph.width) + (area.left - x0);
+        const uint8_t* cov = coverageAt(y);
         uint8_t* row = surface.Data() + size_t(y) * surface.Stride();
         for (int32_t i = 0; i < columns; ++i) {
             if (cov[i] >= 128) PutPixel(row + size_t(area.left + i) * 4, high, paint);

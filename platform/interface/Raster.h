@@ -67,7 +67,9 @@ void PutPixel(uint8_t* dst, rgb_color colour, const Paint& paint);
 // the lowest row of ink above the baseline, so a glyph `ascent` pixels high drawn
 // at baseline t + ascent fills rows t + 1 to t + ascent, and descenders start on
 // the row below the baseline point.
-inline int32_t GlyphTopRow(int32_t baselineY, const Glyph& glyph) { return baselineY - glyph.top + 1; }
+inline int32_t GlyphTopRow(int32_t baselineY, const Glyph& glyph) {
+    return baselineY - glyph.top + 1;
+}
 
 // Draws a glyph's coverage in the paint's high colour with its pen at (penX,
 // baselineY), clipped to `clip`. Coverage of 255 writes the colour; partial

@@ -112,7 +112,9 @@ std::vector<IntRect> Surface::TakeDamage() {
     return taken;
 }
 
-void Surface::MarkAllDamaged() { AddDamage(Bounds()); }
+void Surface::MarkAllDamaged() {
+    AddDamage(Bounds());
+}
 
 void Surface::Sync() {
     if (m_presenter == nullptr) return;

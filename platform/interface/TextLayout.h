@@ -1,4 +1,4 @@
-// Walking a string's glyphs: UTF-8 decoding and the pen advance that both
+// Walking a string's glyphs: UTF-8 decoding and the pen advances that both
 // BFont::StringWidth and BView::DrawString use, so the two always agree.
 #pragma once
 
@@ -16,10 +16,6 @@ constexpr uint32_t kReplacementCharacter = 0xfffd;
 // U+10FFFF, cut short by `end`) gives U+FFFD and consumes that one byte.
 uint32_t DecodeUtf8(const char*& p, const char* end);
 
-// The whole-pixel distance the pen moves for a glyph: its own advance, or with
-// B_FIXED_SPACING the advance of "W", the font's cell.
-int32_t GlyphAdvance(FontEngine& engine, const BFont& font, const Glyph& glyph);
-
 // Calls visit(glyph, penOffset) for each code point of the first `length` bytes
 // (stopping early at a NUL byte) and returns the total advance in pixels.
 template <typename Visit>
@@ -27,11 +23,13 @@ int32_t LayOutText(FontEngine& engine, const BFont& font, const char* string, in
     if (string == nullptr || length <= 0) return 0;
     const char* p = string;
     const char* end = string + length;
+    // With B_FIXED_SPACING every character takes the cell of "W".
+    const int32_t cell = font.Spacing() == B_FIXED_SPACING ? engine.GetGlyph(font, 'W').advance : -1;
     int32_t pen = 0;
     while (p < end && *p != '\0') {
         const Glyph& glyph = engine.GetGlyph(font, DecodeUtf8(p, end));
         visit(glyph, pen);
-        pen += GlyphAdvance(engine, font, glyph);
+        pen += cell >= 0 ? cell : glyph.advance;
     }
     return pen;
 }

@@ -17,7 +17,9 @@ constexpr rgb_color kWhite{255, 255, 255, 255};
 
 namespace kit {
 
-void AttachSurface(BView& view, Surface* surface) { view.m_surface = surface; }
+void AttachSurface(BView& view, Surface* surface) {
+    view.m_surface = surface;
+}
 
 }  // namespace kit
 
@@ -58,7 +60,9 @@ void BView::MouseUp(BPoint) {}
 void BView::MouseMoved(BPoint, uint32, const BMessage*) {}
 void BView::KeyDown(const char*, int32) {}
 void BView::FrameResized(float, float) {}
-void BView::MessageReceived(BMessage* message) { BHandler::MessageReceived(message); }
+void BView::MessageReceived(BMessage* message) {
+    BHandler::MessageReceived(message);
+}
 
 void BView::AddChild(BView* child, BView* before) {
     if (child == nullptr || child == this) return;
@@ -78,15 +82,21 @@ bool BView::RemoveChild(BView* child) {
     return true;
 }
 
-int32 BView::CountChildren() const { return int32(m_children.size()); }
+int32 BView::CountChildren() const {
+    return int32(m_children.size());
+}
 
 BView* BView::ChildAt(int32 index) const {
     if (index < 0 || size_t(index) >= m_children.size()) return nullptr;
     return m_children[size_t(index)];
 }
 
-BView* BView::Parent() const { return m_parent; }
-BWindow* BView::Window() const { return m_window; }
+BView* BView::Parent() const {
+    return m_parent;
+}
+BWindow* BView::Window() const {
+    return m_window;
+}
 
 BView* BView::FindView(const char* name) const {
     if (name == nullptr) return nullptr;
@@ -97,12 +107,22 @@ BView* BView::FindView(const char* name) const {
     return nullptr;
 }
 
-BRect BView::Frame() const { return m_frame; }
-BRect BView::Bounds() const { return BRect(0, 0, m_frame.Width(), m_frame.Height()); }
-uint32 BView::ResizingMode() const { return m_resizingMode; }
-uint32 BView::Flags() const { return m_flags; }
+BRect BView::Frame() const {
+    return m_frame;
+}
+BRect BView::Bounds() const {
+    return BRect(0, 0, m_frame.Width(), m_frame.Height());
+}
+uint32 BView::ResizingMode() const {
+    return m_resizingMode;
+}
+uint32 BView::Flags() const {
+    return m_flags;
+}
 
-void BView::MoveTo(float x, float y) { m_frame.OffsetTo(x, y); }
+void BView::MoveTo(float x, float y) {
+    m_frame.OffsetTo(x, y);
+}
 
 void BView::ResizeTo(float width, float height) {
     if (width == m_frame.Width() && height == m_frame.Height()) return;
@@ -111,8 +131,12 @@ void BView::ResizeTo(float width, float height) {
     FrameResized(width, height);
 }
 
-BPoint BView::ConvertToParent(BPoint point) const { return point + m_frame.LeftTop(); }
-BPoint BView::ConvertFromParent(BPoint point) const { return point - m_frame.LeftTop(); }
+BPoint BView::ConvertToParent(BPoint point) const {
+    return point + m_frame.LeftTop();
+}
+BPoint BView::ConvertFromParent(BPoint point) const {
+    return point - m_frame.LeftTop();
+}
 
 void BView::SetViewColor(rgb_color color) {
     m_viewColor = color;
@@ -128,7 +152,9 @@ void BView::SetViewColor(uint8 red, uint8 green, uint8 blue, uint8 alpha) {
     SetViewColor(rgb_color{red, green, blue, alpha});
 }
 
-rgb_color BView::ViewColor() const { return m_viewColor; }
+rgb_color BView::ViewColor() const {
+    return m_viewColor;
+}
 
 void BView::SetHighColor(rgb_color color) {
     m_highColor = color;
@@ -144,7 +170,9 @@ void BView::SetHighColor(uint8 red, uint8 green, uint8 blue, uint8 alpha) {
     SetHighColor(rgb_color{red, green, blue, alpha});
 }
 
-rgb_color BView::HighColor() const { return m_highColor; }
+rgb_color BView::HighColor() const {
+    return m_highColor;
+}
 
 void BView::SetLowColor(rgb_color color) {
     m_lowColor = color;
@@ -160,7 +188,9 @@ void BView::SetLowColor(uint8 red, uint8 green, uint8 blue, uint8 alpha) {
     SetLowColor(rgb_color{red, green, blue, alpha});
 }
 
-rgb_color BView::LowColor() const { return m_lowColor; }
+rgb_color BView::LowColor() const {
+    return m_lowColor;
+}
 
 void BView::SetFont(const BFont* font, uint32 mask) {
     if (font == nullptr) return;
@@ -192,13 +222,25 @@ void BView::SetDrawingMode(drawing_mode mode) {
     }
 }
 
-drawing_mode BView::DrawingMode() const { return m_drawingMode; }
-void BView::SetPenSize(float size) { m_penSize = size; }
-float BView::PenSize() const { return m_penSize; }
-void BView::MovePenTo(BPoint point) { m_penLocation = point; }
-BPoint BView::PenLocation() const { return m_penLocation; }
+drawing_mode BView::DrawingMode() const {
+    return m_drawingMode;
+}
+void BView::SetPenSize(float size) {
+    m_penSize = size;
+}
+float BView::PenSize() const {
+    return m_penSize;
+}
+void BView::MovePenTo(BPoint point) {
+    m_penLocation = point;
+}
+BPoint BView::PenLocation() const {
+    return m_penLocation;
+}
 
-void BView::Invalidate() { DrawTree(Bounds()); }
+void BView::Invalidate() {
+    DrawTree(Bounds());
+}
 
 void BView::Invalidate(BRect rect) {
     const BRect area = rect & Bounds();
@@ -225,7 +267,8 @@ void BView::DrawTree(BRect updateRect) {
     // A child's Draw may add or remove children; walk a snapshot.
     const std::vector<BView*> children = m_children;
     for (BView* child : children) {
-        const BRect childArea = updateRect.OffsetByCopy(-child->m_frame.left, -child->m_frame.top) & child->Bounds();
+        const BRect childArea =
+            updateRect.OffsetByCopy(-child->m_frame.left, -child->m_frame.top) & child->Bounds();
         if (childArea.IsValid()) child->DrawTree(childArea);
     }
 }
@@ -237,11 +280,17 @@ void BView::Sync() const {
     target.surface->Sync();
 }
 
-void BView::Flush() const { Sync(); }
+void BView::Flush() const {
+    Sync();
+}
 
-float BView::StringWidth(const char* string) const { return m_font.StringWidth(string); }
+float BView::StringWidth(const char* string) const {
+    return m_font.StringWidth(string);
+}
 
-void BView::GetFontHeight(font_height* height) const { m_font.GetHeight(height); }
+void BView::GetFontHeight(font_height* height) const {
+    m_font.GetHeight(height);
+}
 
 kit::Surface* BView::Surface() const {
     if (m_surface != nullptr) return m_surface;

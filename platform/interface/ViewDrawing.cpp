@@ -1,6 +1,8 @@
 // BView's drawing calls: fills, lines, text and bitmaps onto the view's surface,
 // each clipped to the view and its ancestors, adding its damage and, when the
 // surface records, its record.
+#include "ViewDrawing.h"
+
 #include <Bitmap.h>
 #include <View.h>
 
@@ -9,7 +11,6 @@
 #include <cstring>
 
 #include "TextLayout.h"
-#include "ViewDrawing.h"
 
 using kit::IntRect;
 using kit::raster::Intersect;
@@ -77,7 +78,8 @@ void BView::StrokeRect(BRect rect, pattern p) {
     if (px.bottom > px.top) FillClipped(target, IntRect{px.left, px.bottom, px.right, px.bottom}, p);
     if (px.bottom - px.top >= 2) {
         FillClipped(target, IntRect{px.left, px.top + 1, px.left, px.bottom - 1}, p);
-        if (px.right > px.left) FillClipped(target, IntRect{px.right, px.top + 1, px.right, px.bottom - 1}, p);
+        if (px.right > px.left)
+            FillClipped(target, IntRect{px.right, px.top + 1, px.right, px.bottom - 1}, p);
     }
 }
 
@@ -115,7 +117,9 @@ void BView::StrokeLine(BPoint start, BPoint end, pattern p) {
     target.surface->AddDamage(damage);
 }
 
-void BView::StrokeLine(BPoint end, pattern p) { StrokeLine(m_penLocation, end, p); }
+void BView::StrokeLine(BPoint end, pattern p) {
+    StrokeLine(m_penLocation, end, p);
+}
 
 void BView::FillTriangle(BPoint a, BPoint b, BPoint c, pattern p) {
     kit::DrawTarget target;
@@ -153,8 +157,8 @@ void BView::FillTriangle(BPoint a, BPoint b, BPoint c, pattern p) {
             hi = std::max(hi, x);
         }
         if (lo > hi) continue;
-        const IntRect row = Intersect(IntRect{int32(std::floor(lo + 0.5)), y, int32(std::floor(hi + 0.5)), y},
-                                      target.clip);
+        const IntRect row =
+            Intersect(IntRect{int32(std::floor(lo + 0.5)), y, int32(std::floor(hi + 0.5)), y}, target.clip);
         if (row.IsEmpty()) continue;
         kit::raster::FillPattern(*target.surface, row, p, target.paint);
         damage = Join(damage, row);
@@ -174,7 +178,9 @@ void BView::DrawString(const char* string, BPoint point) {
     DrawString(string, string != nullptr ? int32(std::strlen(string)) : 0, point);
 }
 
-void BView::DrawString(const char* string, int32 length) { DrawString(string, length, m_penLocation); }
+void BView::DrawString(const char* string, int32 length) {
+    DrawString(string, length, m_penLocation);
+}
 
 void BView::DrawString(const char* string, int32 length, BPoint point) {
     m_penLocation = point;
@@ -204,7 +210,8 @@ void BView::DrawString(const char* string, int32 length, BPoint point) {
             if (glyph.width <= 0 || glyph.height <= 0) return;
             const int32 x = penX + offset + glyph.left;
             const int32 y = kit::raster::GlyphTopRow(baseline, glyph);
-            const IntRect box = Intersect(IntRect{x, y, x + glyph.width - 1, y + glyph.height - 1}, target.clip);
+            const IntRect box =
+                Intersect(IntRect{x, y, x + glyph.width - 1, y + glyph.height - 1}, target.clip);
             if (box.IsEmpty()) return;
             kit::raster::DrawGlyph(surface, target.clip, penX + offset, baseline, glyph, target.paint);
             damage = Join(damage, box);

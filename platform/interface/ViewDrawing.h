@@ -10,8 +10,8 @@ namespace kit {
 
 struct DrawTarget {
     kit::Surface* surface = nullptr;
-    BPoint origin;      // the view's (0, 0) in surface coordinates
-    IntRect clip;  // the view's pixels within its ancestors and the surface
+    BPoint origin;  // the view's (0, 0) in surface coordinates
+    IntRect clip;   // the view's pixels within its ancestors and the surface
     raster::Paint paint;
     float fontSize = 0;
     const BView* view = nullptr;

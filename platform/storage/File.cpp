@@ -20,18 +20,9 @@ BFile::BFile(const char* path, uint32 openMode) : m_openMode(0) { SetTo(path, op
 BFile::~BFile() = default;
 
 status_t BFile::SetTo(const char* path, uint32 openMode) {
-    m_openMode = 0;
     const status_t status = Open(path, int(openMode));
-    if (status != B_OK) return status;
-
-    // A directory opens read-only like any node, but has no data to read.
-    struct stat info;
-    if (::fstat(Descriptor(), &info) != 0 || S_ISDIR(info.st_mode)) {
-        Unset();
-        return B_BAD_VALUE;
-    }
-    m_openMode = openMode;
-    return B_OK;
+    m_openMode = status == B_OK ? openMode : 0;
+    return status;
 }
 
 ssize_t BFile::Read(void* buffer, size_t size) {

@@ -60,6 +60,8 @@ IconLookup FindIcon(std::span<const uint8_t> block, uint32_t size, IconImage* ic
         !reader.U32(&version) || version != kIconBlockVersion || !reader.U32(&count)) {
         return IconLookup::Malformed;
     }
+    // The whole block is checked before any icon of it is used.
+    IconLookup result = IconLookup::NotFound;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t iconSize = 0;
         uint32_t colorSpace = 0;
@@ -69,14 +71,14 @@ IconLookup FindIcon(std::span<const uint8_t> block, uint32_t size, IconImage* ic
             uint64_t(iconSize) * iconSize != length || !reader.Bytes(length, &pixels)) {
             return IconLookup::Malformed;
         }
-        if (iconSize == size) {
+        if (iconSize == size && result == IconLookup::NotFound) {
             icon->size = iconSize;
             icon->colorSpace = colorSpace;
             icon->pixels.assign(pixels.begin(), pixels.end());
-            return IconLookup::Found;
+            result = IconLookup::Found;
         }
     }
-    return IconLookup::NotFound;
+    return result;
 }
 
 }  // namespace kit

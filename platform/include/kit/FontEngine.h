@@ -23,6 +23,9 @@ struct Glyph {
 	int32_t top = 0;
 	int32_t advance = 0;  // whole pixels
 	std::vector<uint8_t> coverage;
+	// Set when every coverage value is 0 or 255, so drawing can skip blending.
+	// Leaving it false is always correct, only slower.
+	bool binary = false;
 };
 
 class FontEngine {

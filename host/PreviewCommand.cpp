@@ -1,0 +1,68 @@
+// crashmime preview --out FILE.png: the preferences panel's preview, its first
+// frame drawn to a PNG.
+#include <cstdio>
+
+#include "CommandLine.h"
+#include "Commands.h"
+#include "ImageWriters.h"
+#include "RunSettings.h"
+#include "SaverRun.h"
+
+namespace host {
+
+namespace {
+
+constexpr Size kDefaultPreviewSize{640, 480};
+
+const CommandSpec kPreviewSpec{
+    "preview",
+    "The preview that the preferences panel shows: in a small window, or one frame to --out.",
+    {
+        {"module", OptionValue::Required, "PATH", "the module to run (default: the R5 build beside crashmime)"},
+        {"type", OptionValue::Required, "N", "crash type: a number or a menu label (default: stored setting)"},
+        {"interval", OptionValue::Required, "S", "seconds between random-cycle switches (default: stored setting)"},
+        {"size", OptionValue::Required, "WxH", "size of the preview in pixels (default 640x480)"},
+        {"out", OptionValue::Required, "FILE.png", "write the preview's first frame to a PNG file"},
+    }};
+
+int PreviewToFile(const ParsedOptions& options, const std::string& out) {
+    const Size size = options.Get("size") ? ParseSize(*options.Get("size"), "--size") : kDefaultPreviewSize;
+    if (out.empty()) throw UsageError("--out: empty file name");
+    const std::optional<int32> type = TypeOption(options);
+    const std::optional<int32> interval = IntervalOption(options);
+    BMessage settings = RunSettingsMessage(type, interval);
+    const std::unique_ptr<LoadedModule> module = LoadModuleOption(options);
+
+    SaverPtr saver = module->Instantiate(&settings);
+    if (saver == nullptr) throw RuntimeError("module " + module->Path() + " made no screen saver");
+    std::string error;
+    {
+        SaverRun run(*saver, size.width, size.height);
+        if (run.Start(RunMode::Preview) != B_OK) {
+            throw RuntimeError("the module's icon could not be loaded from " + module->Path());
+        }
+        run.Tick();
+        if (!WritePng(out, run.Surface(), error)) throw RuntimeError(error);
+        run.Stop();
+    }
+    saver.reset();
+    std::printf("wrote %s\n", out.c_str());
+    return kExitSuccess;
+}
+
+}  // namespace
+
+int RunPreviewCommand(const Args& args) {
+    return RunGuarded("preview", [&] {
+        const ParsedOptions options = ParseOptions(kPreviewSpec, args);
+        if (options.HelpRequested()) {
+            std::fputs(HelpText(kPreviewSpec).c_str(), stdout);
+            return kExitSuccess;
+        }
+        const auto out = options.Get("out");
+        if (!out) throw UsageError("give --out FILE.png to write the preview to a file");
+        return PreviewToFile(options, *out);
+    });
+}
+
+}  // namespace host
