@@ -9,6 +9,7 @@
 #include <kit/Surface.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -282,6 +283,58 @@ TEST(SparcLinuxFrames, LeavesTheTickAlone) {
     console.m_saver.SetTickSize(200000);
     for (int32 frame = 0; frame < 5; ++frame) console.Frame(frame);
     EXPECT_EQ(console.m_saver.TickSize(), 200000);
+}
+
+// Through the frame driver: after the Mac debugger in a random cycle the oops
+// screen runs on at the debugger's 200 ms tick.
+TEST(SparcLinuxFrames, KeepsTheMacDebuggerTickInACycle) {
+    // The cycle's picks follow srand(start seconds): find a start whose first
+    // two picks are the Mac debugger and then the oops screen.
+    int32 start = -1;
+    for (int32 seconds = 1000; seconds < 200000 && start < 0; ++seconds) {
+        srand(unsigned(seconds));
+        const int first = rand() % 8;
+        const int second = rand() % 8;
+        if (first == kCrashMacsBug && second == kCrashSparcLinux) start = seconds;
+    }
+    ASSERT_GE(start, 0);
+
+    kit::UseSimulatedClock(int64_t(start) * 1000000);
+    kit::Surface surface(640, 480);
+    BView view(BRect(0, 0, 639, 479), "screen", B_FOLLOW_ALL, B_WILL_DRAW);
+    kit::AttachSurface(view, &surface);
+    BMessage settings;
+    settings.AddInt32("type", kCrashRandomCycle);
+    settings.AddInt32("interval", 10);
+    Crashmime saver(&settings, kNoImage);
+    ASSERT_EQ(saver.StartSaver(&view, false), B_OK);
+
+    const auto drewOopsText = [&surface] {
+        return std::any_of(surface.Records().begin(), surface.Records().end(), [](const kit::DrawRecord& r) {
+            return r.op == kit::DrawOp::DrawString && r.text == "Instruction DUMP:";
+        });
+    };
+    surface.SetRecording(kit::Recording::On);
+    int32 frame = 0;
+    saver.Draw(&view, frame++);
+    ASSERT_EQ(saver.current, kCrashMacsBug);
+    EXPECT_EQ(saver.TickSize(), 200000);
+    while (saver.current == kCrashMacsBug && frame < 1000) {
+        kit::AdvanceSimulatedClock(saver.TickSize());
+        surface.ClearRecords();
+        saver.Draw(&view, frame++);
+    }
+    ASSERT_EQ(saver.current, kCrashSparcLinux);
+    EXPECT_TRUE(drewOopsText()) << "the switching tick draws the oops screen's frame 0";
+    for (int i = 0; i < 5; ++i) {
+        kit::AdvanceSimulatedClock(saver.TickSize());
+        saver.Draw(&view, frame++);
+    }
+    EXPECT_EQ(saver.TickSize(), 200000);
+
+    saver.StopSaver();
+    kit::AttachSurface(view, nullptr);
+    kit::UseRealClock();
 }
 
 // --- Pixels with the real console font -------------------------------------

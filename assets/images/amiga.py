@@ -1,6 +1,6 @@
 """The Amiga screen's picture: a hand holding a floppy disk, 208 x 257."""
 
-from raster import (Canvas, Clip, Ellipse, Polygon, Stroke, Union, ramp, rect)
+from raster import Canvas, Clip, Ellipse, Polygon, Stroke, Union, arc_points, ramp, rect
 from letters import lettering, rotate_half_turn, text_strokes, text_width
 
 WIDTH, HEIGHT = 208, 257
@@ -27,12 +27,12 @@ def disk_body():
 
 def hand_shapes():
     palm = Ellipse(34, 200, 29, 27)
-    wrist = Polygon([(4, 258), (68, 258), (72, 204), (12, 200)])
+    wrist = Polygon([(2, 258), (60, 258), (76, 214), (10, 205)])
     fingers = [
-        Stroke([(40, 177), (126, 177)], 14),
-        Stroke([(44, 191), (120, 192)], 14),
-        Stroke([(44, 205), (110, 206)], 13),
-        Stroke([(44, 218), (96, 220)], 12),
+        Stroke([(40, 177), (126, 177)], 15),
+        Stroke([(44, 191), (120, 192)], 15),
+        Stroke([(44, 205), (110, 206)], 14.5),
+        Stroke([(50, 218), (94, 220)], 13),
     ]
     thumb = Stroke([(36, 184), (58, 142), (86, 103)], 16)
     return palm, wrist, fingers, thumb
@@ -43,7 +43,7 @@ def draw_hand_behind(canvas):
     hand = Union([palm, wrist, thumb] + fingers)
     canvas.outlined(hand, WHITE, BLACK, OUTLINE)
     # The gaps between the fingers, from the tips back towards the palm.
-    for line in ([(78, 184.5), (124, 184.5)], [(72, 198.5), (116, 199)], [(70, 212), (103, 213)]):
+    for line in ([(86, 184.5), (124, 184.5)], [(84, 198.5), (116, 199)], [(80, 212.5), (102, 213)]):
         canvas.paint(Stroke(line, 2.2), BLACK)
 
 
@@ -54,7 +54,7 @@ def draw_thumb_in_front(canvas):
     canvas.paint(front, BLACK, grow=OUTLINE)
     canvas.paint(front, WHITE)
     # A thumbnail near the tip.
-    canvas.paint(Stroke([(77, 108), (84, 113), (90, 104)], 1.8), BLACK)
+    canvas.paint(Stroke(arc_points(81, 110, 5, 5, 36, 216, 12), 1.8), BLACK)
 
 
 def draw_disk(canvas):
