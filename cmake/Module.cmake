@@ -114,10 +114,11 @@ crashmime_add_module(crashmime_module_r45
   EXPORTS instantiate_screen_saver
   KITS be net root)
 
-# The tests read both module files and the host's exports; the test binary is
-# defined later, so the dependency is added once the whole tree is read.
-# The probe loads a module through the host's loader in a program without the
-# screen saver kit, to show what a host that lacks BScreenSaver reports.
+# The tests read both module files and the host's exports, and run the probe:
+# a program that loads a module through the host's loader without carrying or
+# linking the screen saver kit, to show what such a host reports. The test
+# binary and the host library are defined later, so this waits until the whole
+# tree has been read.
 function(crashmime_tests_need_modules)
   if(TARGET crashmime_tests)
     add_executable(crashmime_module_probe ${CMAKE_SOURCE_DIR}/tests/probe/ModuleLoadProbe.cpp)

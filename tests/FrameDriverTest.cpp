@@ -365,6 +365,34 @@ TEST_F(FrameDriverTest, ChangesBetweenOtherTypesDoNotAffectARun) {
     EXPECT_EQ(got[0].frame, 1);
 }
 
+// The settings view's thread writes the type and interval under the lock while
+// the drawing thread ticks; run under the thread sanitizer this shows the two
+// meet only through the lock and the atomic accesses of `type`.
+TEST_F(FrameDriverTest, SettingsWrittenDuringARunMeetTheCycleStepSafely) {
+    Start(kCrashRandomCycle, 0);
+    std::atomic<bool> done{false};
+    std::thread settings([&] {
+        for (int32 i = 0; !done.load(); ++i) {
+            m_saver.Lock();
+            std::atomic_ref<int32>(m_saver.type).store(i % 2 ? kCrashRandomCycle : kCrashSCO,
+                                                     std::memory_order_relaxed);
+            m_saver.interval = i % 3 - 1;
+            m_saver.Unlock();
+            std::this_thread::yield();
+        }
+    });
+    for (int32 frame = 0; frame < 2000; ++frame) {
+        const std::vector<Dispatch> got = Tick(frame, kSecond / 10);
+        ASSERT_EQ(got.size(), 1u);
+        ASSERT_GE(got[0].screen, 0);
+        ASSERT_LT(got[0].screen, 8);
+        ASSERT_GE(got[0].frame, 0);
+        ASSERT_LE(got[0].frame, frame);
+    }
+    done = true;
+    settings.join();
+}
+
 // Without the seam, each screen type reaches its own renderer: Draw at host
 // frame 0 draws exactly what that renderer draws when called directly.
 std::string Describe(const kit::DrawRecord& r) {

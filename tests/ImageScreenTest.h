@@ -76,19 +76,19 @@ inline ::testing::AssertionResult RectIs(const BRect& actual, float left, float 
                                          << ")-(" << right << ", " << bottom << ")";
 }
 
-// Compares the surface at (left, top) with a picture drawn at its own size:
-// every pixel must have the system colour of its index. Reports the first
-// pixel that differs and how many do.
-inline ::testing::AssertionResult ShowsPicture(const kit::Surface& surface, int32_t left, int32_t top,
-                                               const uint8* bits, int32_t width, int32_t height,
-                                               int32_t stride) {
+// Compares a screen at (left, top) with a picture drawn at its own size: every
+// pixel must have the system colour of its index. `pixelAt(x, y)` reads the
+// screen. Reports the first pixel that differs and how many do.
+template <typename PixelAt>
+::testing::AssertionResult ShowsPictureAt(PixelAt pixelAt, int32_t left, int32_t top, const uint8* bits,
+                                          int32_t width, int32_t height, int32_t stride) {
     const color_map* map = system_colors();
     int64_t wrong = 0;
     std::string first;
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
             const rgb_color want = map->color_list[bits[y * stride + x]];
-            const rgb_color got = surface.PixelAt(left + x, top + y);
+            const rgb_color got = pixelAt(left + x, top + y);
             if (!SameRgb(want, got)) {
                 if (wrong++ == 0)
                     first = "picture pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") index " +
@@ -99,6 +99,13 @@ inline ::testing::AssertionResult ShowsPicture(const kit::Surface& surface, int3
     }
     if (wrong == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << wrong << " pixels differ; first: " << first;
+}
+
+inline ::testing::AssertionResult ShowsPicture(const kit::Surface& surface, int32_t left, int32_t top,
+                                               const uint8* bits, int32_t width, int32_t height,
+                                               int32_t stride) {
+    return ShowsPictureAt([&](int32_t x, int32_t y) { return surface.PixelAt(x, y); }, left, top, bits, width,
+                          height, stride);
 }
 
 // Every pixel of the rectangle (both edges inside) has this colour.

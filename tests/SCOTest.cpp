@@ -9,13 +9,16 @@
 #include <kit/Surface.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Crashmime.h"
 #include "SCOTexts.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -65,7 +68,8 @@ TEST(SCOTexts, LengthsNewlinesAndLineShapes) {
                 EXPECT_NE(line[0], '@') << line;
                 EXPECT_NE(line[0], '_') << line;
             }
-            for (unsigned char c : line) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << "byte " << int(c) << " in " << line;
+            for (unsigned char c : line)
+                EXPECT_TRUE(c >= 0x20 && c < 0x7f) << "byte " << int(c) << " in " << line;
         }
         EXPECT_EQ(widest, shape.widest);
     }
@@ -95,7 +99,8 @@ bool IsLowerHexValue(const std::string& value, bool allowUpper) {
     if (value.size() != 10 || value.compare(0, 2, "0x") != 0) return false;
     for (size_t i = 2; i < value.size(); ++i) {
         const char c = value[i];
-        const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (allowUpper && c >= 'A' && c <= 'F');
+        const bool digit =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (allowUpper && c >= 'A' && c <= 'F');
         if (!digit) return false;
     }
     return true;
@@ -206,7 +211,8 @@ protected:
     std::vector<DrawnLine> DrawnText() const {
         std::vector<DrawnLine> drawn;
         for (const kit::DrawRecord& record : m_surface.Records()) {
-            if (record.op == kit::DrawOp::DrawString) drawn.push_back({record.text, record.start.x, record.start.y});
+            if (record.op == kit::DrawOp::DrawString)
+                drawn.push_back({record.text, record.start.x, record.start.y});
         }
         return drawn;
     }
@@ -375,7 +381,8 @@ TEST(SCOShortView, BlocksFollowTheViewHeight) {
 class SCORender {
 public:
     SCORender(int width, int height)
-        : m_surface(width, height), m_view(BRect(0, 0, width - 1, height - 1), "screen", B_FOLLOW_ALL, B_WILL_DRAW) {
+        : m_surface(width, height),
+          m_view(BRect(0, 0, width - 1, height - 1), "screen", B_FOLLOW_ALL, B_WILL_DRAW) {
         kit::UseSimulatedClock(int64_t(1000000) * 1000000);
         kit::AttachSurface(m_view, &m_surface);
         m_settings.AddInt32("type", kCrashSCO);
@@ -407,8 +414,12 @@ private:
     int32 m_next = 0;
 };
 
-bool IsWhite(rgb_color c) { return c.red == 255 && c.green == 255 && c.blue == 255; }
-bool IsBlack(rgb_color c) { return c.red == 0 && c.green == 0 && c.blue == 0; }
+bool IsWhite(rgb_color c) {
+    return c.red == 255 && c.green == 255 && c.blue == 255;
+}
+bool IsBlack(rgb_color c) {
+    return c.red == 0 && c.green == 0 && c.blue == 0;
+}
 
 bool RowsHaveWhite(const kit::Surface& s, int top, int bottom) {
     for (int y = std::max(top, 0); y <= std::min(bottom, s.Height() - 1); ++y)
@@ -479,6 +490,43 @@ TEST(SCOPixels, RenderAt640x480) {
     }
     render.RunTo(120);
     EXPECT_TRUE(std::equal(at89.begin(), at89.end(), s.Data())) << "the screen stays as it is after frame 89";
+}
+
+// The same run through the built program and module: `crashmime render` writes
+// the frames the in-process run draws, pixel for pixel.
+bool SameRgb(const testing_support::Image& image, const kit::Surface& surface) {
+    if (image.width != surface.Width() || image.height != surface.Height()) return false;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const rgb_color a = image.At(x, y);
+            const rgb_color b = surface.PixelAt(x, y);
+            if (a.red != b.red || a.green != b.green || a.blue != b.blue) return false;
+        }
+    return true;
+}
+
+TEST(SCOPixels, HostRenderMatchesTheRunFrameByFrame) {
+    testing_support::TempDir home;
+    const std::string out = home / "frames";
+    const testing_support::ProcessResult result = testing_support::RunCrashmime(
+        {"render", "--type", "2", "--size", "640x480", "--frames", "92", "--out", out}, home);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+
+    SCORender render(640, 480);
+    for (int32 frame : {0, 1, 2, 79, 80, 82, 83, 89, 91}) {
+        SCOPED_TRACE(frame);
+        render.RunTo(frame);
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%04d.png", int(frame));
+        std::string error;
+        const std::optional<testing_support::Image> image = testing_support::ReadPng(out + name, &error);
+        ASSERT_TRUE(image.has_value()) << error;
+        EXPECT_TRUE(SameRgb(*image, render.Surface()));
+        if (frame == 89) {
+            EXPECT_EQ(image->Count({255, 255, 255, 255}) + image->Count({0, 0, 0, 255}), int64_t(640) * 480);
+            EXPECT_GT(image->Count({255, 255, 255, 255}), 3000);
+        }
+    }
 }
 
 }  // namespace

@@ -9,13 +9,16 @@
 #include <kit/Surface.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Crashmime.h"
 #include "SparcLinuxTexts.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -52,7 +55,8 @@ TEST(SparcLinuxText, LengthNewlinesAndLineShapes) {
             EXPECT_NE(line[0], '@') << line;
             EXPECT_NE(line[0], '_') << line;
         }
-        for (unsigned char c : line) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << "byte " << int(c) << " in " << line;
+        for (unsigned char c : line)
+            EXPECT_TRUE(c >= 0x20 && c < 0x7f) << "byte " << int(c) << " in " << line;
     }
     EXPECT_EQ(widest, 66u);
 }
@@ -99,9 +103,9 @@ bool IsRegisterField(const std::string& field, const std::string& name) {
 
 TEST(SparcLinuxText, RegisterRowsNameTheirFourFields) {
     const char* const kNames[9][4] = {
-        {"PSR", "PC", "NPC", "Y"}, {"g0", "g1", "g2", "g3"}, {"g4", "g5", "g6", "g7"},
+        {"PSR", "PC", "NPC", "Y"}, {"g0", "g1", "g2", "g3"},     {"g4", "g5", "g6", "g7"},
         {"o0", "o1", "o2", "o3"},  {"o4", "o5", "sp", "ret_pc"}, {"l0", "l1", "l2", "l3"},
-        {"l4", "l5", "l6", "l7"},  {"i0", "i1", "i2", "i3"}, {"i4", "i5", "i6", "i7"},
+        {"l4", "l5", "l6", "l7"},  {"i0", "i1", "i2", "i3"},     {"i4", "i5", "i6", "i7"},
     };
     const std::vector<std::string> lines = SplitLines(sparc_oops_text);
     for (int row = 0; row < 9; ++row) {
@@ -339,8 +343,12 @@ TEST(SparcLinuxFrames, KeepsTheMacDebuggerTickInACycle) {
 
 // --- Pixels with the real console font -------------------------------------
 
-bool IsWhite(rgb_color c) { return c.red == 255 && c.green == 255 && c.blue == 255; }
-bool IsBlack(rgb_color c) { return c.red == 0 && c.green == 0 && c.blue == 0; }
+bool IsWhite(rgb_color c) {
+    return c.red == 255 && c.green == 255 && c.blue == 255;
+}
+bool IsBlack(rgb_color c) {
+    return c.red == 0 && c.green == 0 && c.blue == 0;
+}
 
 bool RowsHaveWhite(const kit::Surface& s, int top, int bottom) {
     for (int y = std::max(top, 0); y <= std::min(bottom, s.Height() - 1); ++y)
@@ -390,6 +398,49 @@ TEST(SparcLinuxPixels, RenderAt640x480) {
                 ASSERT_TRUE(IsBlack(c)) << x << ',' << y;
             }
         }
+    }
+
+    saver.StopSaver();
+    kit::AttachSurface(view, nullptr);
+    kit::UseRealClock();
+}
+
+// The built program and module draw the same screen: frames 0 to 2 of
+// `crashmime render` all equal the in-process frame 0.
+TEST(SparcLinuxPixels, HostRenderMatchesTheRun) {
+    testing_support::TempDir home;
+    const std::string out = home / "frames";
+    const testing_support::ProcessResult result = testing_support::RunCrashmime(
+        {"render", "--type", "3", "--size", "640x480", "--frames", "3", "--out", out}, home);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+
+    kit::UseSimulatedClock(int64_t(1000000) * 1000000);
+    kit::Surface surface(640, 480);
+    BView view(BRect(0, 0, 639, 479), "screen", B_FOLLOW_ALL, B_WILL_DRAW);
+    kit::AttachSurface(view, &surface);
+    BMessage settings;
+    settings.AddInt32("type", kCrashSparcLinux);
+    Crashmime saver(&settings, kNoImage);
+    ASSERT_EQ(saver.StartSaver(&view, false), B_OK);
+    saver.Draw(&view, 0);
+
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%04d.png", frame);
+        std::string error;
+        const std::optional<testing_support::Image> image = testing_support::ReadPng(out + name, &error);
+        ASSERT_TRUE(image.has_value()) << error;
+        ASSERT_EQ(image->width, 640);
+        ASSERT_EQ(image->height, 480);
+        bool same = true;
+        for (int y = 0; y < 480 && same; ++y)
+            for (int x = 0; x < 640 && same; ++x) {
+                const rgb_color a = image->At(x, y);
+                const rgb_color b = surface.PixelAt(x, y);
+                same = a.red == b.red && a.green == b.green && a.blue == b.blue;
+            }
+        EXPECT_TRUE(same);
     }
 
     saver.StopSaver();
