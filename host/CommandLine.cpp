@@ -16,7 +16,9 @@ const OptionSpec* FindOption(const CommandSpec& spec, const std::string& name) {
     return nullptr;
 }
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+std::string Quoted(const std::string& text) {
+    return "'" + text + "'";
+}
 
 // Parses a whole string as a decimal integer of type T; false on anything else.
 template <typename T>
@@ -155,8 +157,8 @@ int32 ParseInt32(const std::string& text, const std::string& option) {
 int64 ParseInt64(const std::string& text, const std::string& option, int64 minimum, int64 maximum) {
     int64 value = 0;
     if (!ParseWhole(text, value) || value < minimum || value > maximum) {
-        throw UsageError(option + ": " + Quoted(text) + " is not a whole number from " + std::to_string(minimum) +
-                         " to " + std::to_string(maximum));
+        throw UsageError(option + ": " + Quoted(text) + " is not a whole number from " +
+                         std::to_string(minimum) + " to " + std::to_string(maximum));
     }
     return value;
 }
@@ -186,8 +188,8 @@ int32 ParseCrashType(const std::string& text, const std::string& option) {
     if (ParseWhole(text, value)) return value;
     std::string names;
     for (const std::string& label : labels) names += (names.empty() ? "" : ", ") + Quoted(label);
-    throw UsageError(option + ": " + Quoted(text) + " is neither a whole number in the int32 range nor one of " +
-                     names);
+    throw UsageError(option + ": " + Quoted(text) +
+                     " is neither a whole number in the int32 range nor one of " + names);
 }
 
 }  // namespace host

@@ -39,7 +39,7 @@ enum class OptionValue { Required, None };
 enum class SingleDash { Rejected, Accepted };
 
 struct OptionSpec {
-    std::string name;       // without dashes: "type"
+    std::string name;  // without dashes: "type"
     OptionValue value = OptionValue::Required;
     std::string valueName;  // shown in the help: "N", "WxH"
     std::string help;       // one line

@@ -13,7 +13,8 @@ kit::IntRect FrameChanges::Update(const kit::Surface& frame) {
     if (m_first) {
         m_first = false;
         for (int32_t y = 0; y < m_height; ++y) {
-            std::memcpy(&m_previous[size_t(y) * rowBytes], frame.Data() + size_t(y) * frame.Stride(), rowBytes);
+            std::memcpy(&m_previous[size_t(y) * rowBytes], frame.Data() + size_t(y) * frame.Stride(),
+                        rowBytes);
         }
         return kit::IntRect{0, 0, m_width - 1, m_height - 1};
     }

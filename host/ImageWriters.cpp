@@ -18,7 +18,9 @@ namespace host {
 
 namespace {
 
-std::string ErrnoText() { return std::strerror(errno); }
+std::string ErrnoText() {
+    return std::strerror(errno);
+}
 
 // A temporary file beside `path`, opened for writing; renamed into place by
 // Commit or removed when abandoned.
@@ -250,11 +252,14 @@ struct GifWriter::Encoder {
 GifWriter::GifWriter() = default;
 GifWriter::~GifWriter() = default;
 
-bool GifWriter::IsOpen() const { return m_encoder != nullptr; }
+bool GifWriter::IsOpen() const {
+    return m_encoder != nullptr;
+}
 
 bool GifWriter::Open(const std::string& path, int32 width, int32 height, std::string& error) {
     if (width < 1 || height < 1 || width > 65535 || height > 65535) {
-        error = "cannot write " + path + ": a GIF cannot be " + std::to_string(width) + "x" + std::to_string(height);
+        error = "cannot write " + path + ": a GIF cannot be " + std::to_string(width) + "x" +
+                std::to_string(height);
         return false;
     }
     auto encoder = std::make_unique<Encoder>();
@@ -282,13 +287,14 @@ bool GifWriter::Open(const std::string& path, int32 width, int32 height, std::st
     return true;
 }
 
-bool GifWriter::AddFrame(const PixelRef& pixels, const kit::IntRect& changed, bigtime_t delay, std::string& error) {
+bool GifWriter::AddFrame(const PixelRef& pixels, const kit::IntRect& changed, bigtime_t delay,
+                         std::string& error) {
     if (m_encoder == nullptr) {
         error = "GIF not open";
         return false;
     }
-    kit::IntRect rect{std::max(changed.left, 0), std::max(changed.top, 0), std::min(changed.right, m_width - 1),
-                      std::min(changed.bottom, m_height - 1)};
+    kit::IntRect rect{std::max(changed.left, 0), std::max(changed.top, 0),
+                      std::min(changed.right, m_width - 1), std::min(changed.bottom, m_height - 1)};
     if (!m_hasPending) {
         // The first frame covers the canvas: nothing lies under it.
         rect = kit::IntRect{0, 0, m_width - 1, m_height - 1};
@@ -312,7 +318,8 @@ bool GifWriter::AddFrame(const PixelRef& pixels, const kit::IntRect& changed, bi
         return false;
     }
     for (int i = 0; i < palette.MapSize(); ++i) {
-        const rgb_color colour = i < int(palette.colours.size()) ? palette.colours[size_t(i)] : rgb_color{0, 0, 0, 255};
+        const rgb_color colour =
+            i < int(palette.colours.size()) ? palette.colours[size_t(i)] : rgb_color{0, 0, 0, 255};
         map->Colors[i] = GifColorType{colour.red, colour.green, colour.blue};
     }
     Encoder& encoder = *m_encoder;
@@ -383,8 +390,9 @@ bool GifWriter::Close(std::string& error) {
     encoder->gif = nullptr;
     if (closed != GIF_OK || encoder->writeFailed) {
         const char* text = GifErrorString(code);
-        error = encoder->writeFailed ? "cannot write " + m_path + ": " + ErrnoText()
-                                     : "cannot write " + m_path + ": " + (text != nullptr ? text : "GIF error");
+        error = encoder->writeFailed
+                    ? "cannot write " + m_path + ": " + ErrnoText()
+                    : "cannot write " + m_path + ": " + (text != nullptr ? text : "GIF error");
         return false;
     }
     return encoder->file.Commit(error);

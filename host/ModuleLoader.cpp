@@ -3,10 +3,9 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
+#include <kit/Images.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <kit/Images.h>
 
 #include <cerrno>
 #include <climits>
@@ -47,7 +46,8 @@ std::string CheckModuleFile(const std::string& path) {
     ::close(fd);
     if (got < 0) return std::string("cannot be read: ") + std::strerror(readError);
     const bool elf = size_t(got) >= EI_NIDENT && std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0;
-    if (!elf || size_t(got) < sizeof(Elf32_Ehdr) || header.e_type != ET_DYN) return "is not an ELF shared object";
+    if (!elf || size_t(got) < sizeof(Elf32_Ehdr) || header.e_type != ET_DYN)
+        return "is not an ELF shared object";
     return {};
 }
 
@@ -81,13 +81,15 @@ std::unique_ptr<LoadedModule> LoadedModule::Load(const std::string& path, std::s
     }
     // get_image_info reports the image's file by an absolute path, as the platform does.
     char resolved[PATH_MAX];
-    const std::string imagePath = ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+    const std::string imagePath =
+        ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
     const image_id image = kit::RegisterImage(imagePath, B_ADD_ON_IMAGE);
     auto entry = reinterpret_cast<instantiate_screen_saver_func>(symbol);
     return std::unique_ptr<LoadedModule>(new LoadedModule(path, handle, entry, image));
 }
 
-LoadedModule::LoadedModule(std::string path, void* handle, instantiate_screen_saver_func entry, image_id image)
+LoadedModule::LoadedModule(std::string path, void* handle, instantiate_screen_saver_func entry,
+                           image_id image)
     : m_path(std::move(path)), m_handle(handle), m_entry(entry), m_image(image) {}
 
 LoadedModule::~LoadedModule() {
@@ -95,7 +97,9 @@ LoadedModule::~LoadedModule() {
     ::dlclose(m_handle);
 }
 
-SaverPtr LoadedModule::Instantiate(BMessage* settings) const { return SaverPtr(m_entry(settings, m_image)); }
+SaverPtr LoadedModule::Instantiate(BMessage* settings) const {
+    return SaverPtr(m_entry(settings, m_image));
+}
 
 std::string ExecutableDirectory() {
     char buffer[PATH_MAX];

@@ -7,14 +7,22 @@ namespace {
 constexpr uint32_t kEmpty = 0xffffffff;
 constexpr size_t kTableSize = 1024;  // four times the most colours kept: short probes
 
-uint32_t Key(const uint8_t* pixel) { return uint32_t(pixel[0]) << 16 | uint32_t(pixel[1]) << 8 | pixel[2]; }
+uint32_t Key(const uint8_t* pixel) {
+    return uint32_t(pixel[0]) << 16 | uint32_t(pixel[1]) << 8 | pixel[2];
+}
 
-size_t Slot(uint32_t key) { return (key * 2654435761u) >> 22; }  // top 10 bits: 0..1023
+size_t Slot(uint32_t key) {
+    return (key * 2654435761u) >> 22;
+}  // top 10 bits: 0..1023
 
 // The nearest of `levels` evenly spaced values from 0 to 255.
-uint8_t Level(uint8_t value, int levels) { return uint8_t((value * (levels - 1) + 127) / 255); }
+uint8_t Level(uint8_t value, int levels) {
+    return uint8_t((value * (levels - 1) + 127) / 255);
+}
 
-uint8_t LevelValue(int level, int levels) { return uint8_t(level * 255 / (levels - 1)); }
+uint8_t LevelValue(int level, int levels) {
+    return uint8_t(level * 255 / (levels - 1));
+}
 
 }  // namespace
 
@@ -27,8 +35,9 @@ int Palette::MapSize() const {
 void Palette::MapRow(const uint8_t* rgba, int32_t count, uint8_t* indices) const {
     for (int32_t i = 0; i < count; ++i, rgba += 4) {
         if (m_cube) {
-            indices[i] = uint8_t((Level(rgba[0], kCubeRed) * kCubeGreen + Level(rgba[1], kCubeGreen)) * kCubeBlue +
-                                 Level(rgba[2], kCubeBlue));
+            indices[i] =
+                uint8_t((Level(rgba[0], kCubeRed) * kCubeGreen + Level(rgba[1], kCubeGreen)) * kCubeBlue +
+                        Level(rgba[2], kCubeBlue));
             continue;
         }
         const uint32_t key = Key(rgba);
@@ -57,7 +66,8 @@ Palette BuildPalette(const PixelRef& pixels, const kit::IntRect& rect) {
             if (key == previous) continue;  // runs of one colour are the common case
             previous = key;
             size_t slot = Slot(key);
-            while (palette.m_keys[slot] != kEmpty && palette.m_keys[slot] != key) slot = (slot + 1) % kTableSize;
+            while (palette.m_keys[slot] != kEmpty && palette.m_keys[slot] != key)
+                slot = (slot + 1) % kTableSize;
             if (palette.m_keys[slot] == key) continue;
             if (palette.colours.size() == 256) {
                 tooMany = true;

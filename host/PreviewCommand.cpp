@@ -18,9 +18,12 @@ const CommandSpec kPreviewSpec{
     "preview",
     "The preview that the preferences panel shows: in a small window, or one frame to --out.",
     {
-        {"module", OptionValue::Required, "PATH", "the module to run (default: the R5 build beside crashmime)"},
-        {"type", OptionValue::Required, "N", "crash type: a number or a menu label (default: stored setting)"},
-        {"interval", OptionValue::Required, "S", "seconds between random-cycle switches (default: stored setting)"},
+        {"module", OptionValue::Required, "PATH",
+         "the module to run (default: the R5 build beside crashmime)"},
+        {"type", OptionValue::Required, "N",
+         "crash type: a number or a menu label (default: stored setting)"},
+        {"interval", OptionValue::Required, "S",
+         "seconds between random-cycle switches (default: stored setting)"},
         {"size", OptionValue::Required, "WxH", "size of the preview in pixels (default 640x480)"},
         {"out", OptionValue::Required, "FILE.png", "write the preview's first frame to a PNG file"},
     }};

@@ -1,10 +1,9 @@
 // crashmime render: a headless full run on simulated time, one picture per host
 // frame as PNG files and/or one animated GIF.
 #include <fcntl.h>
+#include <kit/Clock.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <kit/Clock.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -31,9 +30,12 @@ const CommandSpec kRenderSpec{
     "A full run on simulated time, without a display: --frames ticks from host frame 0, each\n"
     "frame as DIR/frame-NNNN.png and/or one animated GIF whose delays are the tick lengths.",
     {
-        {"module", OptionValue::Required, "PATH", "the module to run (default: the R5 build beside crashmime)"},
-        {"type", OptionValue::Required, "N", "crash type: a number or a menu label (default: stored setting)"},
-        {"interval", OptionValue::Required, "S", "seconds between random-cycle switches (default: stored setting)"},
+        {"module", OptionValue::Required, "PATH",
+         "the module to run (default: the R5 build beside crashmime)"},
+        {"type", OptionValue::Required, "N",
+         "crash type: a number or a menu label (default: stored setting)"},
+        {"interval", OptionValue::Required, "S",
+         "seconds between random-cycle switches (default: stored setting)"},
         {"size", OptionValue::Required, "WxH", "size of the screen in pixels (default 640x480)"},
         {"frames", OptionValue::Required, "K", "number of ticks to run, from 1 (default 1)"},
         {"out", OptionValue::Required, "DIR", "write DIR/frame-0000.png, frame-0001.png, ..."},
@@ -54,7 +56,8 @@ struct RenderRequest {
 RenderRequest ReadRequest(const ParsedOptions& options) {
     RenderRequest request;
     if (const auto size = options.Get("size")) request.size = ParseSize(*size, "--size");
-    if (const auto frames = options.Get("frames")) request.frames = int32(ParseInt64(*frames, "--frames", 1, kMaxFrames));
+    if (const auto frames = options.Get("frames"))
+        request.frames = int32(ParseInt64(*frames, "--frames", 1, kMaxFrames));
     if (const auto start = options.Get("start-time")) {
         // The clock reads whole seconds as an unsigned 32-bit number.
         request.startSeconds = ParseInt64(*start, "--start-time", 0, 4294967295LL);
@@ -63,7 +66,8 @@ RenderRequest ReadRequest(const ParsedOptions& options) {
     request.gifPath = options.Get("gif");
     if (request.outDir && request.outDir->empty()) throw UsageError("--out: empty folder name");
     if (request.gifPath && request.gifPath->empty()) throw UsageError("--gif: empty file name");
-    if (!request.outDir && !request.gifPath) throw UsageError("nothing to write: give --out DIR and/or --gif FILE");
+    if (!request.outDir && !request.gifPath)
+        throw UsageError("nothing to write: give --out DIR and/or --gif FILE");
     request.type = TypeOption(options);
     request.interval = IntervalOption(options);
     return request;
@@ -76,7 +80,8 @@ void PrepareOutputFolder(const std::string& dir) {
         throw RuntimeError("cannot create the folder " + dir + ": " + std::strerror(errno));
     }
     struct stat info {};
-    if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) throw RuntimeError(dir + " is not a folder");
+    if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        throw RuntimeError(dir + " is not a folder");
     std::string probe = dir + "/.crashmime-XXXXXX";
     const int fd = ::mkstemp(probe.data());
     if (fd < 0) throw RuntimeError("cannot write to the folder " + dir + ": " + std::strerror(errno));
@@ -137,7 +142,8 @@ int Render(const ParsedOptions& options) {
                 previousPng = path;
             }
             if (request.gifPath) {
-                if (!gif.AddFrame(PixelRef::Of(run.Surface()), changed, tick, error)) throw RuntimeError(error);
+                if (!gif.AddFrame(PixelRef::Of(run.Surface()), changed, tick, error))
+                    throw RuntimeError(error);
             }
             kit::AdvanceSimulatedClock(tick);
         }

@@ -5,7 +5,8 @@ namespace host {
 SaverRun::SaverRun(BScreenSaver& saver, int32 width, int32 height)
     : m_saver(saver),
       m_surface(std::make_unique<kit::Surface>(width, height)),
-      m_view(std::make_unique<BView>(BRect(0, 0, width - 1, height - 1), "saver", B_FOLLOW_ALL, B_WILL_DRAW)) {
+      m_view(
+          std::make_unique<BView>(BRect(0, 0, width - 1, height - 1), "saver", B_FOLLOW_ALL, B_WILL_DRAW)) {
     kit::AttachSurface(*m_view, m_surface.get());
 }
 

@@ -17,7 +17,7 @@
 namespace host {
 
 // The module area of a preferences panel, in pixels.
-constexpr int32 kPanelWidth = 280;
+constexpr int32 kPanelWidth = 300;
 constexpr int32 kPanelHeight = 250;
 constexpr rgb_color kPanelColor{216, 216, 216, 255};
 

@@ -222,7 +222,8 @@ std::string FormatSettings(const BMessage& settings) {
     return text;
 }
 
-BMessage ParseSettings(const std::string& text, const std::string& source, std::vector<std::string>& warnings) {
+BMessage ParseSettings(const std::string& text, const std::string& source,
+                       std::vector<std::string>& warnings) {
     BMessage message;
     std::set<std::string> names;
     size_t start = 0;
@@ -256,7 +257,8 @@ BMessage LoadSettings(const std::string& path, std::vector<std::string>& warning
     // O_NONBLOCK: a fifo put in the file's place must not hang the program.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.Get() < 0) {
-        if (errno != ENOENT) warnings.push_back(FileWarning(path, std::string("cannot be read: ") + std::strerror(errno)));
+        if (errno != ENOENT)
+            warnings.push_back(FileWarning(path, std::string("cannot be read: ") + std::strerror(errno)));
         return BMessage();
     }
     struct stat info {};

@@ -42,6 +42,7 @@ bool SaveSettings(const std::string& path, const BMessage& settings, std::string
 // The text SaveSettings writes, and the parser LoadSettings uses (for tests and
 // for tools that show the settings). `source` names the file in warnings.
 std::string FormatSettings(const BMessage& settings);
-BMessage ParseSettings(const std::string& text, const std::string& source, std::vector<std::string>& warnings);
+BMessage ParseSettings(const std::string& text, const std::string& source,
+                       std::vector<std::string>& warnings);
 
 }  // namespace host

@@ -89,7 +89,8 @@ TEST(CommandLineValues, Int64KeepsToItsBounds) {
 TEST(CommandLineValues, CrashTypeIsANumberOrAMenuLabel) {
     const std::vector<std::string>& labels = CrashTypeLabels();
     ASSERT_EQ(labels.size(), 10u);
-    for (size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(ParseCrashType(labels[i], "--type"), int32(i)) << labels[i];
+    for (size_t i = 0; i < labels.size(); ++i)
+        EXPECT_EQ(ParseCrashType(labels[i], "--type"), int32(i)) << labels[i];
     EXPECT_EQ(ParseCrashType("Apple Mac OS (\"Sad Mac\")", "--type"), 6);
     EXPECT_EQ(ParseCrashType("-1", "--type"), -1);
     EXPECT_EQ(ParseCrashType("12", "--type"), 12);
@@ -135,8 +136,8 @@ TEST(CommandLineOptions, AcceptsTheSpellingsEachOptionAllows) {
 
 TEST(CommandLineOptions, RejectsWhatNoOptionAllows) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--bogus"}, {"-size", "1x1"}, {"-quiet"}, {"--size"}, {"--quiet=yes"}, {"stray"}, {"-"}, {"--"},
-        {"--SIZE", "1x1"},
+        {"--bogus"}, {"-size", "1x1"}, {"-quiet"},        {"--size"}, {"--quiet=yes"}, {"stray"},
+        {"-"},       {"--"},           {"--SIZE", "1x1"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
@@ -153,13 +154,14 @@ TEST(CommandLineOptions, HelpStopsParsingAndListsEveryOption) {
     const ParsedOptions options = ParseOptions(kSpec, {"--help", "--bogus"});
     EXPECT_TRUE(options.HelpRequested());
     const std::string help = HelpText(kSpec);
-    for (const OptionSpec& option : kSpec.options) EXPECT_NE(help.find("--" + option.name), std::string::npos);
+    for (const OptionSpec& option : kSpec.options)
+        EXPECT_NE(help.find("--" + option.name), std::string::npos);
 }
 
 TEST(CommandLineOptions, GuardMapsErrorsToExitCodes) {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(RunGuarded("test", [] () -> int { throw UsageError("bad size"); }), kExitUsageError);
-    EXPECT_EQ(RunGuarded("test", [] () -> int { throw RuntimeError("no module"); }), kExitRuntimeError);
+    EXPECT_EQ(RunGuarded("test", []() -> int { throw UsageError("bad size"); }), kExitUsageError);
+    EXPECT_EQ(RunGuarded("test", []() -> int { throw RuntimeError("no module"); }), kExitRuntimeError);
     EXPECT_EQ(RunGuarded("test", [] { return kExitSuccess; }), kExitSuccess);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "crashmime test: bad size\ncrashmime test: no module\n");

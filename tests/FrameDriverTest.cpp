@@ -254,8 +254,8 @@ TEST_F(CycleTest, FramesAreReducedFromTheTimeTriggeredSwitch) {
         int32 hostFrame;
         int32 rendererFrame;
     } kTelling[] = {
-        {1, 1},     {599, 599},   {600, 0},     {601, 1},  {1199, 599},
-        {1200, 0},  {1201, 1},    {1207, 7},    {1208, 0}, {1209, 1},
+        {1, 1},    {599, 599}, {600, 0},  {601, 1},  {1199, 599},
+        {1200, 0}, {1201, 1},  {1207, 7}, {1208, 0}, {1209, 1},
     };
     for (const auto& row : kTelling) {
         EXPECT_EQ(steps[row.hostFrame].rendererFrame, row.rendererFrame) << "host frame " << row.hostFrame;
@@ -374,8 +374,8 @@ TEST_F(FrameDriverTest, SettingsWrittenDuringARunMeetTheCycleStepSafely) {
     std::thread settings([&] {
         for (int32 i = 0; !done.load(); ++i) {
             m_saver.Lock();
-            std::atomic_ref<int32>(m_saver.type).store(i % 2 ? kCrashRandomCycle : kCrashSCO,
-                                                     std::memory_order_relaxed);
+            std::atomic_ref<int32>(m_saver.type)
+                .store(i % 2 ? kCrashRandomCycle : kCrashSCO, std::memory_order_relaxed);
             m_saver.interval = i % 3 - 1;
             m_saver.Unlock();
             std::this_thread::yield();
@@ -397,12 +397,13 @@ TEST_F(FrameDriverTest, SettingsWrittenDuringARunMeetTheCycleStepSafely) {
 // frame 0 draws exactly what that renderer draws when called directly.
 std::string Describe(const kit::DrawRecord& r) {
     std::ostringstream out;
-    auto colour = [&](rgb_color c) { out << int(c.red) << ',' << int(c.green) << ',' << int(c.blue) << ','
-                                         << int(c.alpha) << ' '; };
-    out << int(r.op) << " [" << r.rect.left << ',' << r.rect.top << ',' << r.rect.right << ',' << r.rect.bottom
-        << "] [" << r.source.left << ',' << r.source.top << ',' << r.source.right << ',' << r.source.bottom
-        << "] " << r.start.x << ',' << r.start.y << ' ' << r.end.x << ',' << r.end.y << ' ' << r.third.x << ','
-        << r.third.y << " '" << r.text << "' ";
+    auto colour = [&](rgb_color c) {
+        out << int(c.red) << ',' << int(c.green) << ',' << int(c.blue) << ',' << int(c.alpha) << ' ';
+    };
+    out << int(r.op) << " [" << r.rect.left << ',' << r.rect.top << ',' << r.rect.right << ','
+        << r.rect.bottom << "] [" << r.source.left << ',' << r.source.top << ',' << r.source.right << ','
+        << r.source.bottom << "] " << r.start.x << ',' << r.start.y << ' ' << r.end.x << ',' << r.end.y << ' '
+        << r.third.x << ',' << r.third.y << " '" << r.text << "' ";
     colour(r.color);
     colour(r.high);
     colour(r.low);

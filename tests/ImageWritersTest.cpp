@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -36,8 +35,9 @@ kit::Surface Gradient(int32_t width, int32_t height) {
     kit::Surface surface(width, height);
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
-            surface.SetPixel(x, y, rgb_color{uint8_t(x * 255 / (width - 1)), uint8_t(y * 255 / (height - 1)),
-                                             uint8_t((x + y) & 0xff), 255});
+            surface.SetPixel(x, y,
+                             rgb_color{uint8_t(x * 255 / (width - 1)), uint8_t(y * 255 / (height - 1)),
+                                       uint8_t((x + y) & 0xff), 255});
         }
     }
     return surface;

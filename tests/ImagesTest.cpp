@@ -10,12 +10,21 @@
 #include <kit/Surface.h>
 #include <kit/Testing.h>
 
+#include <Font.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Crashmime.h"
+#include "ImageScreenTest.h"
 #include "Images.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -207,6 +216,102 @@ TEST(RandomCycleImages, EachScreenHoldsItsOwnPictureOrNone) {
         }
         kit::AttachSurface(view, nullptr);
         kit::UseRealClock();
+    }
+}
+
+// --- Whole screens through `crashmime render` ---------------------------------
+
+using Frames = std::vector<testing_support::Image>;
+
+::testing::AssertionResult Shows(const testing_support::Image& image, int32_t left, int32_t top, const uint8* bits,
+                                 int32_t width, int32_t height, int32_t stride) {
+    return imagescreen::ShowsPictureAt([&](int32_t x, int32_t y) { return image.At(x, y); }, left, top, bits, width,
+                                       height, stride);
+}
+
+// The real fonts' line height at a size, as the screens measure it.
+float LineHeight(float size) {
+    BFont font(*be_fixed_font);
+    font.SetSize(size);
+    font.SetFlags(B_DISABLE_ANTIALIASING);
+    font.SetFace(B_BOLD_FACE);
+    font.SetSpacing(B_FIXED_SPACING);
+    font_height height;
+    font.GetHeight(&height);
+    return height.ascent + height.descent;
+}
+
+struct RenderCase {
+    int type;
+    int frames;
+    std::function<void(const Frames&)> check;
+};
+
+TEST(ImageScreenRender, TypesFourFiveAndSixAt640By480) {
+    using imagescreen::kBlack;
+    using imagescreen::kRed;
+    using imagescreen::kWhite;
+    using imagescreen::SameRgb;
+    const RenderCase kCases[] = {
+        {4, 7,
+         [](const Frames& f) {
+             const int32_t box = 6 * int32_t(LineHeight(639 * 0.01875f));
+             EXPECT_TRUE(SameRgb(f[0].At(320, 240), kWhite));
+             EXPECT_TRUE(Shows(f[1], 216, 111, amiga_hand_bits, 208, 257, 208));
+             EXPECT_TRUE(testing_support::SamePixels(f[1], f[3]));
+             EXPECT_TRUE(Shows(f[4], 216, 111 + box, amiga_hand_bits, 208, 257, 208));
+             EXPECT_TRUE(SameRgb(f[4].At(0, 0), kRed));
+             EXPECT_TRUE(SameRgb(f[4].At(639, box), kRed));
+             EXPECT_TRUE(SameRgb(f[4].At(320, box + 1), kWhite));
+             EXPECT_TRUE(SameRgb(f[5].At(0, 0), kBlack));
+             EXPECT_TRUE(SameRgb(f[5].At(639, box), kBlack));
+             EXPECT_TRUE(SameRgb(f[6].At(0, 0), kRed));
+             EXPECT_GT(f[4].Count(kRed), f[5].Count(kRed));
+         }},
+        {5, 12,
+         [](const Frames& f) {
+             EXPECT_EQ(f[0].Count(kWhite), 640 * 480);
+             for (int k = 0; k < 10; ++k) {
+                 SCOPED_TRACE(testing::Message() << "bomb " << k);
+                 const int32_t left = 5 + 35 * k;
+                 // Bombs 0 to 6 from frame 1, then one more on each of 8, 9 and 10.
+                 const int firstFrame = k < 7 ? 1 : k + 1;
+                 EXPECT_TRUE(Shows(f[firstFrame], left, 383, atari_bits, 34, 28, 36));
+                 EXPECT_TRUE(SameRgb(f[firstFrame - 1].At(left + 20, 400), kWhite));
+             }
+             const int64_t ink = std::count(atari_bits, atari_bits + sizeof(atari_bits), 0);
+             EXPECT_EQ(f[10].Count(kBlack), 10 * ink);
+             EXPECT_TRUE(testing_support::SamePixels(f[10], f[11]));
+         }},
+        {6, 3,
+         [](const Frames& f) {
+             const int32_t top = int32_t(289.0f - 99 - 2 * LineHeight(639 * 0.015625f));
+             EXPECT_TRUE(Shows(f[0], 282, top, mac_bits, 75, 100, 76));
+             EXPECT_GT(f[0].Count(rgb_color{187, 255, 255, 255}), 100);
+             EXPECT_TRUE(testing_support::SamePixels(f[0], f[2]));
+         }},
+    };
+    for (const RenderCase& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type);
+        testing_support::TempDir home;
+        const std::string out = home / "frames";
+        const testing_support::ProcessResult run = testing_support::RunCrashmime(
+            {"render", "--type", std::to_string(c.type), "--size", "640x480", "--frames", std::to_string(c.frames),
+             "--out", out},
+            home);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        Frames frames;
+        for (int i = 0; i < c.frames; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/frame-%04d.png", i);
+            std::string error;
+            std::optional<testing_support::Image> image = testing_support::ReadPng(out + name, &error);
+            ASSERT_TRUE(image) << error;
+            ASSERT_EQ(image->width, 640);
+            ASSERT_EQ(image->height, 480);
+            frames.push_back(std::move(*image));
+        }
+        c.check(frames);
     }
 }
 

@@ -97,15 +97,18 @@ std::optional<DynamicInfo> ReadDynamic(const std::string& path) {
                 if (entry.d_tag == DT_RPATH) info.rpath = text;
             }
         } else if (section.sh_type == SHT_DYNSYM) {
-            for (uint64_t at = sizeof(Elf64_Sym); at + sizeof(Elf64_Sym) <= section.sh_size; at += sizeof(Elf64_Sym)) {
+            for (uint64_t at = sizeof(Elf64_Sym); at + sizeof(Elf64_Sym) <= section.sh_size;
+                 at += sizeof(Elf64_Sym)) {
                 Elf64_Sym sym;
                 std::memcpy(&sym, file.data() + section.sh_offset + at, sizeof sym);
                 const unsigned binding = ELF64_ST_BIND(sym.st_info);
-                if ((binding != STB_GLOBAL && binding != STB_WEAK) || ELF64_ST_VISIBILITY(sym.st_other) != STV_DEFAULT) {
+                if ((binding != STB_GLOBAL && binding != STB_WEAK) ||
+                    ELF64_ST_VISIBILITY(sym.st_other) != STV_DEFAULT) {
                     continue;
                 }
-                info.symbols.push_back({StringAt(file, strings, sym.st_name), unsigned(ELF64_ST_TYPE(sym.st_info)),
-                                        sym.st_size, sym.st_shndx != SHN_UNDEF});
+                info.symbols.push_back({StringAt(file, strings, sym.st_name),
+                                        unsigned(ELF64_ST_TYPE(sym.st_info)), sym.st_size,
+                                        sym.st_shndx != SHN_UNDEF});
             }
         }
     }
@@ -128,7 +131,9 @@ struct BuildCase {
 };
 
 const BuildCase kBuilds[] = {
-    {kR5, {"libbe.so", "libscreensaver.so", "libnet.so", "libroot.so"}, {"instantiate_screen_saver", "saverVersionID"}},
+    {kR5,
+     {"libbe.so", "libscreensaver.so", "libnet.so", "libroot.so"},
+     {"instantiate_screen_saver", "saverVersionID"}},
     {kR45, {"libbe.so", "libnet.so", "libroot.so"}, {"instantiate_screen_saver"}},
 };
 

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <elf.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,7 +108,8 @@ TEST(ModuleLoader, ImagesAreUnregisteredWhenTheModuleCloses) {
     std::string error;
     image_id image = -1;
     {
-        const std::unique_ptr<LoadedModule> module = LoadedModule::Load(testing_support::R5ModulePath(), error);
+        const std::unique_ptr<LoadedModule> module =
+            LoadedModule::Load(testing_support::R5ModulePath(), error);
         ASSERT_NE(module, nullptr) << error;
         image = module->Image();
     }

@@ -65,7 +65,8 @@ std::vector<uint8> IconOf(const std::string& path) {
     EXPECT_EQ(info.GetTrackerIcon(&icon, B_LARGE_ICON), B_OK) << path;
     const uint8* bits = static_cast<const uint8*>(icon.Bits());
     std::vector<uint8> pixels;
-    for (int y = 0; y < 32; ++y) pixels.insert(pixels.end(), bits + y * icon.BytesPerRow(), bits + y * icon.BytesPerRow() + 32);
+    for (int y = 0; y < 32; ++y)
+        pixels.insert(pixels.end(), bits + y * icon.BytesPerRow(), bits + y * icon.BytesPerRow() + 32);
     return pixels;
 }
 
@@ -219,8 +220,8 @@ struct FailureCase {
 TEST_F(PreviewTest, StartFailsWithoutTheIcon) {
     const std::string objcopy = "objcopy";
     const FailureCase kCases[] = {
-        {"an image the registry does not know", [](PreviewTest&, const ScratchDir&) { return image_id(999999); },
-         false},
+        {"an image the registry does not know",
+         [](PreviewTest&, const ScratchDir&) { return image_id(999999); }, false},
         {"a module file that is gone",
          [](PreviewTest& t, const ScratchDir& dir) { return t.Register(dir.Path("gone")); }, false},
         {"a folder", [](PreviewTest& t, const ScratchDir& dir) { return t.Register(dir.Path("")); }, false},

@@ -1,6 +1,5 @@
 // crashmime render and preview, run as the real program.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,7 +42,8 @@ void WriteSettings(const TempDir& home, const std::string& text) {
 }
 
 // Renders one frame at 64x48 and reads it back.
-std::optional<Image> RenderOne(const TempDir& home, const std::vector<std::string>& options, ProcessResult* out = nullptr) {
+std::optional<Image> RenderOne(const TempDir& home, const std::vector<std::string>& options,
+                               ProcessResult* out = nullptr) {
     const std::string dir = home / "one";
     std::vector<std::string> args{"render", "--size", "64x48", "--out", dir};
     args.insert(args.end(), options.begin(), options.end());
@@ -61,8 +61,8 @@ TEST(RenderCommand, WritesOneBlackPictureAFrameAndAGifTimedByTheTick) {
     const std::string dir = home / "frames";  // made by the render
     const std::string gif = home / "run.gif";
     // Crash type -1 draws nothing of its own: what is left is the host's part.
-    const ProcessResult result =
-        RunCrashmime({"render", "--type", "-1", "--size", "64x48", "--frames", "3", "--out", dir, "--gif", gif}, home);
+    const ProcessResult result = RunCrashmime(
+        {"render", "--type", "-1", "--size", "64x48", "--frames", "3", "--out", dir, "--gif", gif}, home);
     ASSERT_EQ(result.exitCode, 0) << Describe(result);
     EXPECT_EQ(result.out, "wrote 3 frames to " + dir + "\nwrote " + gif + "\n");
     EXPECT_EQ(result.err, "");
@@ -97,9 +97,10 @@ TEST(RenderCommand, GifAndPngFramesShowTheSamePictures) {
     const std::string dir = home / "frames";
     const std::string gif = home / "run.gif";
     const int kFrames = 12;
-    const ProcessResult result = RunCrashmime({"render", "--type", "SCO UNIX", "--size", "160x120", "--frames",
-                                               std::to_string(kFrames), "--out", dir, "--gif", gif},
-                                              home);
+    const ProcessResult result =
+        RunCrashmime({"render", "--type", "SCO UNIX", "--size", "160x120", "--frames",
+                      std::to_string(kFrames), "--out", dir, "--gif", gif},
+                     home);
     ASSERT_EQ(result.exitCode, 0) << Describe(result);
     std::string error;
     const auto frames = ReadGif(gif, &error);
@@ -163,7 +164,8 @@ TEST(RenderCommand, ADamagedSettingsFileIsNamedAndTheDefaultsAreUsed) {
     ProcessResult result;
     const auto image = RenderOne(home, {}, &result);
     ASSERT_TRUE(image);
-    EXPECT_EQ(result.err.rfind("crashmime: " + testing_support::SettingsPathIn(home) + ":2: ", 0), 0u) << result.err;
+    EXPECT_EQ(result.err.rfind("crashmime: " + testing_support::SettingsPathIn(home) + ":2: ", 0), 0u)
+        << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     EXPECT_TRUE(SamePixels(*image, *windows));
     EXPECT_EQ(ReadFile(testing_support::SettingsPathIn(home)), damaged);
@@ -174,9 +176,10 @@ TEST(RenderCommand, AnyInt32SettingRuns) {
     for (const char* type : {"-2147483648", "2147483647", "9"}) {
         for (const char* interval : {"-2147483648", "0", "2147483647"}) {
             SCOPED_TRACE(std::string(type) + " " + interval);
-            const ProcessResult result = RunCrashmime({"render", "--type", type, "--interval", interval, "--size",
-                                                       "32x24", "--frames", "25", "--out", home / "any"},
-                                                      home);
+            const ProcessResult result =
+                RunCrashmime({"render", "--type", type, "--interval", interval, "--size", "32x24", "--frames",
+                              "25", "--out", home / "any"},
+                             home);
             EXPECT_EQ(result.exitCode, 0) << Describe(result);
         }
     }

@@ -3,7 +3,6 @@
 #include <Bitmap.h>
 #include <Message.h>
 #include <gtest/gtest.h>
-
 #include <malloc.h>
 
 #include <climits>
@@ -140,7 +139,9 @@ TEST(SaverEntry, InstantiateBuildsASaverFromTheMessage) {
     lock->Unlock();
 }
 
-BBitmap* NewImage() { return new BBitmap(BRect(0, 0, 7, 7), B_CMAP8); }
+BBitmap* NewImage() {
+    return new BBitmap(BRect(0, 0, 7, 7), B_CMAP8);
+}
 
 TEST(SaverLifetime, StopSaverFreesBothImagesAndMayRepeat) {
     Crashmime saver(nullptr, kNoImage);

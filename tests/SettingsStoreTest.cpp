@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,7 +94,10 @@ TEST(SettingsStore, ADamagedFileGivesTheDefaultsAndNamesTheLine) {
         {"bad name escape", "na%zzme int32 1\n", 1},
         {"NUL byte", std::string("type int32 1\ninterval int32 3\0\n", 31), 2},
         {"line too long", "type int32 1\nname string " + std::string(kMaxSettingsLineBytes, 'x') + "\n", 2},
-        {"binary junk", "\x7f" "ELF\x02\x01\x01", 1},
+        {"binary junk",
+         "\x7f"
+         "ELF\x02\x01\x01",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -105,7 +107,8 @@ TEST(SettingsStore, ADamagedFileGivesTheDefaultsAndNamesTheLine) {
         std::vector<std::string> warnings;
         EXPECT_TRUE(LoadSettings(path, warnings).IsEmpty());
         ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_EQ(warnings[0].rfind("crashmime: " + path + ":" + std::to_string(c.line) + ": ", 0), 0u) << warnings[0];
+        EXPECT_EQ(warnings[0].rfind("crashmime: " + path + ":" + std::to_string(c.line) + ": ", 0), 0u)
+            << warnings[0];
         // The file is left for the user to see until the next save.
         EXPECT_EQ(ReadFile(path), c.text);
     }

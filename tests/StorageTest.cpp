@@ -49,7 +49,8 @@ std::vector<char> ReadAll(const std::string& path) {
 }
 
 void WriteAll(const std::string& path, const std::vector<char>& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 class StorageTest : public ::testing::Test {
@@ -166,7 +167,8 @@ TEST_F(StorageTest, NodesCloseTheirFiles) {
 
 // The icon block as the build's icon tool wrote it from the asset.
 std::vector<uint8> BuiltIcon() {
-    const std::vector<char> block = ReadAll(std::string(CRASHMIME_BINARY_DIR) + "/assets/crashmime-icon.kicn");
+    const std::vector<char> block =
+        ReadAll(std::string(CRASHMIME_BINARY_DIR) + "/assets/crashmime-icon.kicn");
     kit::IconImage icon;
     const auto bytes = std::span(reinterpret_cast<const uint8_t*>(block.data()), block.size());
     EXPECT_EQ(kit::FindIcon(bytes, 32, &icon), kit::IconLookup::Found);
@@ -275,7 +277,8 @@ TEST_F(StorageTest, IconRequestsAreChecked) {
 }
 
 // Patches a copy of the module's ELF headers.
-std::vector<char> ModuleWith(const std::function<void(std::vector<char>&, Elf64_Ehdr&, std::vector<Elf64_Shdr>&)>& edit) {
+std::vector<char> ModuleWith(
+    const std::function<void(std::vector<char>&, Elf64_Ehdr&, std::vector<Elf64_Shdr>&)>& edit) {
     std::vector<char> file = ReadAll(kModule);
     Elf64_Ehdr header;
     std::memcpy(&header, file.data(), sizeof header);
@@ -289,7 +292,8 @@ std::vector<char> ModuleWith(const std::function<void(std::vector<char>&, Elf64_
     return file;
 }
 
-Elf64_Shdr& IconSection(const std::vector<char>& file, const Elf64_Ehdr& header, std::vector<Elf64_Shdr>& sections) {
+Elf64_Shdr& IconSection(const std::vector<char>& file, const Elf64_Ehdr& header,
+                        std::vector<Elf64_Shdr>& sections) {
     const Elf64_Shdr& names = sections[header.e_shstrndx];
     for (Elf64_Shdr& section : sections) {
         if (std::strcmp(file.data() + names.sh_offset + section.sh_name, ".kit.icons") == 0) return section;
@@ -302,12 +306,10 @@ TEST_F(StorageTest, FilesWithoutAUsableIconHaveNone) {
     std::ofstream(Path("notes.txt")) << "no icon here\n";
     const std::vector<char> module = ReadAll(kModule);
     WriteAll(Path("truncated"), std::vector<char>(module.begin(), module.begin() + 40));
-    WriteAll(Path("sections past the end"), ModuleWith([](auto& file, Elf64_Ehdr& header, auto&) {
-                 header.e_shoff = file.size() - 10;
-             }));
-    WriteAll(Path("bad name table index"), ModuleWith([](auto&, Elf64_Ehdr& header, auto&) {
-                 header.e_shstrndx = header.e_shnum + 3;
-             }));
+    WriteAll(Path("sections past the end"),
+             ModuleWith([](auto& file, Elf64_Ehdr& header, auto&) { header.e_shoff = file.size() - 10; }));
+    WriteAll(Path("bad name table index"),
+             ModuleWith([](auto&, Elf64_Ehdr& header, auto&) { header.e_shstrndx = header.e_shnum + 3; }));
     WriteAll(Path("icon past the end"), ModuleWith([](auto& file, Elf64_Ehdr& header, auto& sections) {
                  IconSection(file, header, sections).sh_offset = file.size() - 100;
              }));
@@ -327,19 +329,22 @@ TEST_F(StorageTest, FilesWithoutAUsableIconHaveNone) {
         {"length not size squared", [](auto& b) { b[21] = 5; }},
         {"pixels cut short", [](auto& b) { b.resize(b.size() - 1); }},
         {"another colour space", [](auto& b) { b[16] = 8; }},
-        {"only a mini icon", [](auto& b) {
+        {"only a mini icon",
+         [](auto& b) {
              b = kit::EncodeIconBlock({{16, B_CMAP8, std::vector<uint8_t>(256, 7)}});
          }},
     };
-    std::vector<std::string> files = {"notes.txt", "truncated", "sections past the end", "bad name table index",
-                                      "icon past the end", "huge icon section"};
+    std::vector<std::string> files = {
+        "notes.txt",         "truncated",        "sections past the end", "bad name table index",
+        "icon past the end", "huge icon section"};
     files.push_back(std::string(CRASHMIME_BINARY_DIR) + "/lib/libroot.so");
     for (const auto& block : kBlocks) {
         std::vector<uint8_t> bytes = good;
         block.damage(bytes);
         const std::string raw = Path(std::string(block.name) + ".kicn");
         WriteAll(raw, std::vector<char>(bytes.begin(), bytes.end()));
-        ASSERT_TRUE(RunProgram({"objcopy", "--update-section", ".kit.icons=" + raw, kModule, Path(block.name)}));
+        ASSERT_TRUE(
+            RunProgram({"objcopy", "--update-section", ".kit.icons=" + raw, kModule, Path(block.name)}));
         files.push_back(block.name);
     }
 

@@ -24,7 +24,8 @@ namespace testing_support {
 
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/crashmime-test-XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/crashmime-test-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     m_path = pattern;
 }
@@ -39,12 +40,13 @@ TempDir::~TempDir() {
                                          std::filesystem::perm_options::add, ignored);
         }
     }
-    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                 ignored);
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(m_path, ignored);
 }
 
-ProcessResult RunProcess(const std::vector<std::string>& argv, const Environment& environment, int timeoutSeconds) {
+ProcessResult RunProcess(const std::vector<std::string>& argv, const Environment& environment,
+                         int timeoutSeconds) {
     ProcessResult result;
     if (argv.empty()) return result;
 
@@ -95,7 +97,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const Environment
     std::string* sinks[2] = {&result.out, &result.err};
     int open = 2;
     while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             ::kill(pid, SIGKILL);
             result.timedOut = true;
@@ -131,8 +134,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const Environment
     return result;
 }
 
-ProcessResult RunCrashmime(const std::vector<std::string>& args, const TempDir& home, const Environment& extra,
-                           int timeoutSeconds) {
+ProcessResult RunCrashmime(const std::vector<std::string>& args, const TempDir& home,
+                           const Environment& extra, int timeoutSeconds) {
     std::vector<std::string> argv{CRASHMIME_HOST};
     argv.insert(argv.end(), args.begin(), args.end());
     Environment environment{{"HOME", home.Path()}, {"XDG_CONFIG_HOME", home.Path() + "/config"}};
@@ -140,9 +143,15 @@ ProcessResult RunCrashmime(const std::vector<std::string>& args, const TempDir& 
     return RunProcess(argv, environment, timeoutSeconds);
 }
 
-std::string R5ModulePath() { return std::string(CRASHMIME_MODULE_DIR) + "/Crashmime for BeOS R5"; }
-std::string R45ModulePath() { return std::string(CRASHMIME_MODULE_DIR) + "/Crashmime for BeOS R4.5.x"; }
-std::string SettingsPathIn(const TempDir& home) { return home.Path() + "/config/crashmime/settings"; }
+std::string R5ModulePath() {
+    return std::string(CRASHMIME_MODULE_DIR) + "/Crashmime for BeOS R5";
+}
+std::string R45ModulePath() {
+    return std::string(CRASHMIME_MODULE_DIR) + "/Crashmime for BeOS R4.5.x";
+}
+std::string SettingsPathIn(const TempDir& home) {
+    return home.Path() + "/config/crashmime/settings";
+}
 
 rgb_color Image::At(int32_t x, int32_t y) const {
     const uint8_t* pixel = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
@@ -204,7 +213,8 @@ std::optional<std::vector<GifFrame>> ReadGif(const std::string& path, std::strin
         GraphicsControlBlock control{};
         control.TransparentColor = NO_TRANSPARENT_COLOR;
         DGifSavedExtensionToGCB(gif, i, &control);
-        const ColorMapObject* map = saved.ImageDesc.ColorMap != nullptr ? saved.ImageDesc.ColorMap : gif->SColorMap;
+        const ColorMapObject* map =
+            saved.ImageDesc.ColorMap != nullptr ? saved.ImageDesc.ColorMap : gif->SColorMap;
         const GifImageDesc& desc = saved.ImageDesc;
         for (int y = 0; y < desc.Height; ++y) {
             for (int x = 0; x < desc.Width; ++x) {

@@ -70,8 +70,8 @@ struct Image {
 std::optional<Image> ReadPng(const std::string& path, std::string* error = nullptr);
 
 struct GifFrame {
-    Image image;      // the whole canvas as it stands after this frame
-    int delayUnits;   // hundredths of a second
+    Image image;     // the whole canvas as it stands after this frame
+    int delayUnits;  // hundredths of a second
 };
 // Reads an animated GIF, composing each frame over the previous (the frames
 // this program writes leave what is under them in place).

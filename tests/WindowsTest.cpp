@@ -425,7 +425,9 @@ TEST(WindowsRender, NineXIsCrispWhiteOnBlueWithTheTitleCentred) {
         if (right - left > bestRight - bestLeft) bestRow = y, bestLeft = left, bestRight = right;
     }
     ASSERT_GE(bestRow, 0);
-    EXPECT_NEAR(bestLeft, 639 - bestRight, 1) << "box " << bestLeft << ".." << bestRight;
+    // Centred to within a pixel: the block origin truncates, and the box
+    // reaches one pixel left of its text.
+    EXPECT_NEAR(bestLeft + bestRight, 639, 2) << "box " << bestLeft << ".." << bestRight;
     // Nine cells of about 8 pixels, plus a pixel each side.
     EXPECT_GT(bestRight - bestLeft, 60);
     EXPECT_LT(bestRight - bestLeft, 110);

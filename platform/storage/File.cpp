@@ -1,9 +1,9 @@
 // BFile: a node opened for reading and/or writing its data.
 #include <File.h>
-
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "StatusFromErrno.h"
 
@@ -15,7 +15,9 @@ constexpr uint32 kAccessMask = O_ACCMODE;
 
 BFile::BFile() : m_openMode(0) {}
 
-BFile::BFile(const char* path, uint32 openMode) : m_openMode(0) { SetTo(path, openMode); }
+BFile::BFile(const char* path, uint32 openMode) : m_openMode(0) {
+    SetTo(path, openMode);
+}
 
 BFile::~BFile() = default;
 

@@ -1,6 +1,5 @@
 // BNode: an open file system entry, held as a file descriptor.
 #include <Node.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,9 +62,13 @@ status_t OpenPath(const char* path, int flags, Folders folders, int* fd) {
 
 BNode::BNode() : m_fd(-1), m_status(B_NO_INIT) {}
 
-BNode::BNode(const char* path) : m_fd(-1), m_status(B_NO_INIT) { SetTo(path); }
+BNode::BNode(const char* path) : m_fd(-1), m_status(B_NO_INIT) {
+    SetTo(path);
+}
 
-BNode::~BNode() { Unset(); }
+BNode::~BNode() {
+    Unset();
+}
 
 status_t BNode::SetTo(const char* path) {
     Unset();
@@ -79,9 +82,13 @@ void BNode::Unset() {
     m_status = B_NO_INIT;
 }
 
-status_t BNode::InitCheck() const { return m_status; }
+status_t BNode::InitCheck() const {
+    return m_status;
+}
 
-int BNode::Descriptor() const { return m_fd; }
+int BNode::Descriptor() const {
+    return m_fd;
+}
 
 // The way in for files: only entries with data to read or write.
 status_t BNode::Open(const char* path, int flags) {

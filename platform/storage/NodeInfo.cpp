@@ -1,7 +1,6 @@
 // BNodeInfo: a node's icons, read from the block the build embeds in the file.
-#include <NodeInfo.h>
-
 #include <Bitmap.h>
+#include <NodeInfo.h>
 
 #include <cstring>
 #include <vector>
@@ -11,7 +10,9 @@
 
 BNodeInfo::BNodeInfo() : m_node(nullptr), m_status(B_NO_INIT) {}
 
-BNodeInfo::BNodeInfo(BNode* node) : m_node(nullptr), m_status(B_NO_INIT) { SetTo(node); }
+BNodeInfo::BNodeInfo(BNode* node) : m_node(nullptr), m_status(B_NO_INIT) {
+    SetTo(node);
+}
 
 BNodeInfo::~BNodeInfo() = default;
 
@@ -26,7 +27,9 @@ status_t BNodeInfo::SetTo(BNode* node) {
     return m_status;
 }
 
-status_t BNodeInfo::InitCheck() const { return m_status; }
+status_t BNodeInfo::InitCheck() const {
+    return m_status;
+}
 
 status_t BNodeInfo::GetIcon(BBitmap* icon, icon_size which) const {
     if (m_status != B_OK) return B_NO_INIT;
@@ -60,4 +63,6 @@ status_t BNodeInfo::GetIcon(BBitmap* icon, icon_size which) const {
 }
 
 // The stand-in has no file type database, so a node's Tracker icon is its own.
-status_t BNodeInfo::GetTrackerIcon(BBitmap* icon, icon_size which) const { return GetIcon(icon, which); }
+status_t BNodeInfo::GetTrackerIcon(BBitmap* icon, icon_size which) const {
+    return GetIcon(icon, which);
+}

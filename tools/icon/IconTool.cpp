@@ -76,17 +76,20 @@ std::vector<uint8_t> ParseMap(std::istream& in) {
             std::istringstream words(line);
             std::string keyword, symbol;
             words >> keyword >> symbol;
-            if (keyword != "legend" || symbol.size() != 1) throw ParseError{number, "expected 'legend C colour'"};
+            if (keyword != "legend" || symbol.size() != 1)
+                throw ParseError{number, "expected 'legend C colour'"};
             const std::optional<uint8_t> index = ParseLegendColour(words);
             if (!index) throw ParseError{number, "colour must be 'transparent' or three numbers 0-255"};
-            if (!legend.emplace(symbol[0], *index).second) throw ParseError{number, "character defined twice"};
+            if (!legend.emplace(symbol[0], *index).second)
+                throw ParseError{number, "character defined twice"};
             continue;
         }
         if (line.size() != kIconSize) throw ParseError{number, "a row must be 32 characters wide"};
         if (++rows > kIconSize) throw ParseError{number, "more than 32 rows"};
         for (char symbol : line) {
             const auto found = legend.find(symbol);
-            if (found == legend.end()) throw ParseError{number, std::string("no legend for '") + symbol + "'"};
+            if (found == legend.end())
+                throw ParseError{number, std::string("no legend for '") + symbol + "'"};
             pixels.push_back(found->second);
         }
     }
