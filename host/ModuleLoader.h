@@ -7,7 +7,6 @@
 #include <ScreenSaver.h>
 #include <image.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 

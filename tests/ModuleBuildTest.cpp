@@ -258,6 +258,26 @@ TEST(ModuleBuild, AHostWithoutTheScreenSaverKitNamesTheMissingSymbol) {
     EXPECT_EQ(r5.out, "loaded\n");
 }
 
+// The host program supplies BScreenSaver, so both builds run in it alike.
+TEST(ModuleBuild, BothBuildsRunInTheHost) {
+    for (const BuildCase& build : kBuilds) {
+        SCOPED_TRACE(build.file);
+        char out[] = "/tmp/crashmime-preview-XXXXXX.png";
+        const int fd = mkstemps(out, 4);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        const Outcome preview =
+            RunCaptured({CRASHMIME_HOST, "preview", "--module", kModuleDir + "/" + build.file, "--size",
+                         "200x150", "--out", out});
+        EXPECT_EQ(preview.exitCode, 0) << preview.err;
+        std::ifstream png(out, std::ios::binary);
+        char magic[4] = {};
+        png.read(magic, 4);
+        EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+        std::remove(out);
+    }
+}
+
 TEST(ModuleBuild, AMissingLibraryIsNamed) {
     // A copy of the module away from the kits: the probe has the kits it links
     // already loaded, but not the screen saver kit.
