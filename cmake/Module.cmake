@@ -124,6 +124,9 @@ function(crashmime_tests_need_modules)
     add_executable(crashmime_module_probe ${CMAKE_SOURCE_DIR}/tests/probe/ModuleLoadProbe.cpp)
     target_link_libraries(crashmime_module_probe PRIVATE crashmime_host)
     set_target_properties(crashmime_module_probe PROPERTIES OUTPUT_NAME crashmime-module-probe)
+    # The undefined-behaviour sanitizer's dynamic type checks would make the
+    # probe itself need BScreenSaver's type information.
+    target_compile_options(crashmime_module_probe PRIVATE -fno-sanitize=vptr)
     add_dependencies(crashmime_tests crashmime_module_r5 crashmime_module_r45 crashmime_module_probe)
   endif()
 endfunction()

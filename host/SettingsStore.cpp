@@ -155,10 +155,10 @@ bool MakeFolders(const std::string& folder, std::string& error) {
     return true;
 }
 
-bool WriteAll(int fd, const std::string& text) {
+bool WriteAll(const SaveSteps& steps, int fd, const std::string& text) {
     size_t done = 0;
     while (done < text.size()) {
-        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+        const ssize_t written = steps.write(fd, text.data() + done, text.size() - done);
         if (written < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -295,7 +295,16 @@ BMessage LoadSettings(const std::string& path, std::vector<std::string>& warning
     return ParseSettings(text, path, warnings);
 }
 
+SaveSteps SaveSteps::System() {
+    return SaveSteps{::mkstemp, ::write, ::fsync, ::close, ::rename, ::fsync};
+}
+
 bool SaveSettings(const std::string& path, const BMessage& settings, std::string& error) {
+    return SaveSettings(path, settings, error, SaveSteps::System());
+}
+
+bool SaveSettings(const std::string& path, const BMessage& settings, std::string& error,
+                  const SaveSteps& steps) {
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     if (!MakeFolders(folder, error)) {
@@ -303,7 +312,7 @@ bool SaveSettings(const std::string& path, const BMessage& settings, std::string
         return false;
     }
     std::string temp = path + ".XXXXXX";
-    FileDescriptor fd(::mkstemp(temp.data()));
+    FileDescriptor fd(steps.makeTemp(temp.data()));
     if (fd.Get() < 0) {
         error = "cannot save the settings to " + path + ": " + std::strerror(errno);
         return false;
@@ -316,15 +325,15 @@ bool SaveSettings(const std::string& path, const BMessage& settings, std::string
         return false;
     };
     ::fchmod(fd.Get(), 0644);
-    if (!WriteAll(fd.Get(), FormatSettings(settings))) return fail("write");
-    if (::fsync(fd.Get()) != 0) return fail("fsync");
-    if (::close(fd.Release()) != 0) {
+    if (!WriteAll(steps, fd.Get(), FormatSettings(settings))) return fail("write");
+    if (steps.sync(fd.Get()) != 0) return fail("fsync");
+    if (steps.close(fd.Release()) != 0) {
         const int saved = errno;
         ::unlink(temp.c_str());
         error = "cannot save the settings to " + path + ": close: " + std::strerror(saved);
         return false;
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (steps.rename(temp.c_str(), path.c_str()) != 0) {
         const int saved = errno;
         ::unlink(temp.c_str());
         error = "cannot save the settings to " + path + ": " + std::strerror(saved);
@@ -332,7 +341,7 @@ bool SaveSettings(const std::string& path, const BMessage& settings, std::string
     }
     // Make the rename itself durable.
     FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() >= 0) ::fsync(dir.Get());
+    if (dir.Get() >= 0) steps.syncFolder(dir.Get());
     return true;
 }
 

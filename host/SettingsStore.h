@@ -10,7 +10,9 @@
 #pragma once
 
 #include <Message.h>
+#include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,22 @@ BMessage LoadSettings(const std::string& path, std::vector<std::string>& warning
 // stays whole until the new one replaces it. On failure returns false with a
 // one-line `error` and leaves any existing file as it was.
 bool SaveSettings(const std::string& path, const BMessage& settings, std::string& error);
+
+// The system calls a save makes, in the order it makes them, so that a test can
+// make any one fail (or end the process there) and see what is left on disk.
+// The defaults are the real calls, with their signatures and errno reporting.
+struct SaveSteps {
+    std::function<int(char* pattern)> makeTemp;                      // mkstemp
+    std::function<ssize_t(int fd, const void* data, size_t)> write;  // may write part
+    std::function<int(int fd)> sync;                                 // fsync of the file
+    std::function<int(int fd)> close;
+    std::function<int(const char* from, const char* to)> rename;
+    std::function<int(int fd)> syncFolder;  // fsync of the folder; a failure is not reported
+
+    static SaveSteps System();
+};
+bool SaveSettings(const std::string& path, const BMessage& settings, std::string& error,
+                  const SaveSteps& steps);
 
 // The text SaveSettings writes, and the parser LoadSettings uses (for tests and
 // for tools that show the settings). `source` names the file in warnings.

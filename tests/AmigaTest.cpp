@@ -149,7 +149,8 @@ TEST_F(AmigaLayout, BorderIsRedOnEvenFramesAndBlackOnOddOnes) {
         EXPECT_TRUE(RectIs(bars[1].rect, 0, 0, kAscent, kBoxHeight));
         EXPECT_TRUE(RectIs(bars[2].rect, 639 - kAscent, 0, 639, kBoxHeight));
         EXPECT_TRUE(RectIs(bars[3].rect, 0, kBoxHeight - kAscent, 639, kBoxHeight));
-        for (const kit::DrawRecord& bar : bars) EXPECT_TRUE(SameRgb(bar.color, frame % 2 == 0 ? kRed : kBlack));
+        for (const kit::DrawRecord& bar : bars)
+            EXPECT_TRUE(SameRgb(bar.color, frame % 2 == 0 ? kRed : kBlack));
         if (frame > 4) {
             EXPECT_EQ(screen.Of(kit::DrawOp::FillRect).size(), 4u);
         }
@@ -215,7 +216,8 @@ TEST(AmigaPixels, PictureAtItsOwnSizeThenTheAlert) {
     auto redInside = [&] {
         int64_t red = 0;
         for (int32_t y = border + 1; y < box - border; ++y)
-            for (int32_t x = border + 1; x < 639 - border; ++x) red += SameRgb(screen.surface.PixelAt(x, y), kRed);
+            for (int32_t x = border + 1; x < 639 - border; ++x)
+                red += SameRgb(screen.surface.PixelAt(x, y), kRed);
         return red;
     };
     const int64_t textPixels = redInside();

@@ -68,12 +68,13 @@ inline bool SameRgb(rgb_color a, rgb_color b) {
     return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 
-inline ::testing::AssertionResult RectIs(const BRect& actual, float left, float top, float right, float bottom) {
+inline ::testing::AssertionResult RectIs(const BRect& actual, float left, float top, float right,
+                                         float bottom) {
     if (actual.left == left && actual.top == top && actual.right == right && actual.bottom == bottom)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "rect (" << actual.left << ", " << actual.top << ")-(" << actual.right
-                                         << ", " << actual.bottom << "), expected (" << left << ", " << top
-                                         << ")-(" << right << ", " << bottom << ")";
+    return ::testing::AssertionFailure()
+           << "rect (" << actual.left << ", " << actual.top << ")-(" << actual.right << ", " << actual.bottom
+           << "), expected (" << left << ", " << top << ")-(" << right << ", " << bottom << ")";
 }
 
 // Compares a screen at (left, top) with a picture drawn at its own size: every
@@ -115,9 +116,8 @@ inline ::testing::AssertionResult AllPixels(const kit::Surface& surface, int32_t
         for (int32_t x = left; x <= right; ++x) {
             const rgb_color got = surface.PixelAt(x, y);
             if (!SameRgb(got, colour))
-                return ::testing::AssertionFailure()
-                       << "pixel (" << x << ", " << y << ") is " << int(got.red) << "," << int(got.green) << ","
-                       << int(got.blue);
+                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << int(got.red)
+                                                     << "," << int(got.green) << "," << int(got.blue);
         }
     }
     return ::testing::AssertionSuccess();

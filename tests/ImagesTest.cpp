@@ -2,6 +2,7 @@
 // their layout the screens rely on, the colour map entries they are drawn in,
 // and their bitmaps' life through a run of random cycling.
 #include <Bitmap.h>
+#include <Font.h>
 #include <GraphicsDefs.h>
 #include <Message.h>
 #include <View.h>
@@ -9,8 +10,6 @@
 #include <kit/Clock.h>
 #include <kit/Surface.h>
 #include <kit/Testing.h>
-
-#include <Font.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,7 +36,12 @@ struct Picture {
 };
 
 const Picture kPictures[] = {
-    {"amiga_hand_bits", amiga_hand_bits, sizeof(amiga_hand_bits), 208, 257, 208,
+    {"amiga_hand_bits",
+     amiga_hand_bits,
+     sizeof(amiga_hand_bits),
+     208,
+     257,
+     208,
      {0, 1, 2, 25, 26, 31, 41, 63, 172, 173, 174}},
     {"atari_bits", atari_bits, sizeof(atari_bits), 34, 28, 36, {0, 63}},
     {"mac_bits", mac_bits, sizeof(mac_bits), 75, 100, 76, {0, 64}},
@@ -59,15 +63,18 @@ TEST(BuiltInPictures, SizePaddingAndIndices) {
     }
 }
 
-uint8 At(const Picture& picture, int32_t x, int32_t y) { return picture.bits[y * picture.stride + x]; }
+uint8 At(const Picture& picture, int32_t x, int32_t y) {
+    return picture.bits[y * picture.stride + x];
+}
 
 // Every pixel of columns left..right, rows top..bottom is one of `allowed`.
-::testing::AssertionResult Only(const Picture& picture, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                                std::set<int> allowed) {
+::testing::AssertionResult Only(const Picture& picture, int32_t left, int32_t top, int32_t right,
+                                int32_t bottom, std::set<int> allowed) {
     for (int32_t y = top; y <= bottom; ++y) {
         for (int32_t x = left; x <= right; ++x) {
             if (!allowed.count(At(picture, x, y)))
-                return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is " << int(At(picture, x, y));
+                return ::testing::AssertionFailure()
+                       << "(" << x << ", " << y << ") is " << int(At(picture, x, y));
         }
     }
     return ::testing::AssertionSuccess();
@@ -100,7 +107,8 @@ TEST(BuiltInPictures, AtariBombIsDrawnInTwoByTwoBlocks) {
     for (int32_t y = 0; y < 28; y += 2) {
         for (int32_t x = 0; x < 34; x += 2) {
             const uint8 block = At(atari, x, y);
-            EXPECT_TRUE(At(atari, x + 1, y) == block && At(atari, x, y + 1) == block && At(atari, x + 1, y + 1) == block)
+            EXPECT_TRUE(At(atari, x + 1, y) == block && At(atari, x, y + 1) == block &&
+                        At(atari, x + 1, y + 1) == block)
                 << "block at (" << x << ", " << y << ")";
         }
     }
@@ -115,17 +123,21 @@ TEST(BuiltInPictures, SadMacCaseLayout) {
     EXPECT_TRUE(Only(mac, 0, 0, 3, 83, {0}));
     EXPECT_TRUE(Only(mac, 71, 0, 74, 83, {0}));
     EXPECT_TRUE(Only(mac, 0, 96, 74, 99, {0}));
-    EXPECT_TRUE(Only(mac, 8, 84, 66, 95, {64}));     // the foot
-    EXPECT_TRUE(Only(mac, 43, 68, 66, 71, {0}));     // the floppy slot
-    EXPECT_TRUE(Only(mac, 32, 28, 42, 31, {0}));     // below the eyes
-    EXPECT_TRUE(Only(mac, 4, 4, 70, 7, {64}));       // case above the screen
-    EXPECT_TRUE(Only(mac, 12, 8, 62, 11, {0}));      // the screen's top edge
+    EXPECT_TRUE(Only(mac, 8, 84, 66, 95, {64}));  // the foot
+    EXPECT_TRUE(Only(mac, 43, 68, 66, 71, {0}));  // the floppy slot
+    EXPECT_TRUE(Only(mac, 32, 28, 42, 31, {0}));  // below the eyes
+    EXPECT_TRUE(Only(mac, 4, 4, 70, 7, {64}));    // case above the screen
+    EXPECT_TRUE(Only(mac, 12, 8, 62, 11, {0}));   // the screen's top edge
 }
 
 // --- The colour map entries the pictures are drawn in -------------------------
 
-int Luma(rgb_color c) { return (299 * c.red + 587 * c.green + 114 * c.blue) / 1000; }
-bool Grey(rgb_color c) { return c.red == c.green && c.green == c.blue; }
+int Luma(rgb_color c) {
+    return (299 * c.red + 587 * c.green + 114 * c.blue) / 1000;
+}
+bool Grey(rgb_color c) {
+    return c.red == c.green && c.green == c.blue;
+}
 
 TEST(SystemColours, FixedEntriesAndThePicturesTones) {
     const color_map* map = system_colors();
@@ -152,7 +164,8 @@ TEST(SystemColours, FixedEntriesAndThePicturesTones) {
 
     // No two entries alike but the white corner's stand-ins: a palette, not a ramp of repeats.
     std::set<uint32_t> distinct;
-    for (int i = 0; i < 255; ++i) distinct.insert(uint32_t(c[i].red) << 16 | uint32_t(c[i].green) << 8 | c[i].blue);
+    for (int i = 0; i < 255; ++i)
+        distinct.insert(uint32_t(c[i].red) << 16 | uint32_t(c[i].green) << 8 | c[i].blue);
     EXPECT_GT(distinct.size(), 240u);
 }
 
@@ -210,7 +223,8 @@ TEST(RandomCycleImages, EachScreenHoldsItsOwnPictureOrNone) {
                     EXPECT_EQ(saver.bitmap, nullptr) << "frame " << frame << ", screen " << saver.current;
                 }
             }
-            for (int32 screen : {kCrashAmiga, kCrashAtari, kCrashSadMac}) EXPECT_TRUE(seen.count(screen)) << screen;
+            for (int32 screen : {kCrashAmiga, kCrashAtari, kCrashSadMac})
+                EXPECT_TRUE(seen.count(screen)) << screen;
             saver.StopSaver();
             EXPECT_EQ(saver.bitmap, nullptr);
         }
@@ -223,10 +237,10 @@ TEST(RandomCycleImages, EachScreenHoldsItsOwnPictureOrNone) {
 
 using Frames = std::vector<testing_support::Image>;
 
-::testing::AssertionResult Shows(const testing_support::Image& image, int32_t left, int32_t top, const uint8* bits,
-                                 int32_t width, int32_t height, int32_t stride) {
-    return imagescreen::ShowsPictureAt([&](int32_t x, int32_t y) { return image.At(x, y); }, left, top, bits, width,
-                                       height, stride);
+::testing::AssertionResult Shows(const testing_support::Image& image, int32_t left, int32_t top,
+                                 const uint8* bits, int32_t width, int32_t height, int32_t stride) {
+    return imagescreen::ShowsPictureAt([&](int32_t x, int32_t y) { return image.At(x, y); }, left, top, bits,
+                                       width, height, stride);
 }
 
 // The real fonts' line height at a size, as the screens measure it.
@@ -295,10 +309,10 @@ TEST(ImageScreenRender, TypesFourFiveAndSixAt640By480) {
         SCOPED_TRACE(testing::Message() << "type " << c.type);
         testing_support::TempDir home;
         const std::string out = home / "frames";
-        const testing_support::ProcessResult run = testing_support::RunCrashmime(
-            {"render", "--type", std::to_string(c.type), "--size", "640x480", "--frames", std::to_string(c.frames),
-             "--out", out},
-            home);
+        const testing_support::ProcessResult run =
+            testing_support::RunCrashmime({"render", "--type", std::to_string(c.type), "--size", "640x480",
+                                           "--frames", std::to_string(c.frames), "--out", out},
+                                          home);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         Frames frames;
         for (int i = 0; i < c.frames; ++i) {

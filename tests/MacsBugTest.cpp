@@ -408,9 +408,15 @@ TEST(MacsBugPixels, FromFrameTwoOnlyTheCursorLineChanges) {
             EXPECT_TRUE(IsRgb(c, 255, 255, 255));
         previous = now;
     }
-    // The cursor stands in the command line, just right of the divider bar.
-    ASSERT_GE(cursorX, 3);
-    EXPECT_TRUE(IsRgb(run.Surface().PixelAt(cursorX - 3, cursorTop), 255, 255, 255));
+    // The cursor stands in the command line, a few white pixels right of the
+    // three-pixel divider bar.
+    const kit::Surface& surface = run.Surface();
+    int x = cursorX - 1;
+    while (x > 0 && IsRgb(surface.PixelAt(x, cursorTop), 255, 255, 255)) --x;
+    EXPECT_GE(cursorX - x, 3);
+    EXPECT_LE(cursorX - x, 6);
+    for (int dx = 0; dx < 3; ++dx) EXPECT_TRUE(IsRgb(surface.PixelAt(x - dx, cursorTop), 0, 0, 0)) << x - dx;
+    EXPECT_FALSE(IsRgb(surface.PixelAt(x - 3, cursorTop), 0, 0, 0));
     EXPECT_GT(cursorTop, 400);
     EXPECT_LT(cursorBottom, 480);
 }

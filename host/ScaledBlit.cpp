@@ -1,0 +1,100 @@
+#include "ScaledBlit.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+// Places the top bits of an 8-bit channel in a mask of any width and position.
+uint32_t PackChannel(uint32_t mask, uint8_t value) {
+    if (mask == 0) return 0;
+    const int shift = __builtin_ctz(mask);
+    const int bits = __builtin_popcount(mask);
+    const uint32_t scaled = bits >= 8 ? uint32_t(value) << (bits - 8) : uint32_t(value) >> (8 - bits);
+    return (scaled << shift) & mask;
+}
+
+void StorePixel(uint8_t* at, uint32_t pixel, int bytesPerPixel, ByteOrder order) {
+    if (order == ByteOrder::LsbFirst) {
+        for (int i = 0; i < bytesPerPixel; ++i) at[i] = uint8_t(pixel >> (8 * i));
+    } else {
+        for (int i = 0; i < bytesPerPixel; ++i) at[i] = uint8_t(pixel >> (8 * (bytesPerPixel - 1 - i)));
+    }
+}
+
+kit::IntRect Intersect(const kit::IntRect& a, const kit::IntRect& b) {
+    return kit::IntRect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                        std::min(a.bottom, b.bottom)};
+}
+
+}  // namespace
+
+Placement PlaceRender(Size renderSize, Size windowSize) {
+    Placement placement;
+    if (renderSize.width > 0 && renderSize.height > 0) {
+        placement.factor =
+            std::max<int32_t>(1, std::min(windowSize.width / renderSize.width, windowSize.height / renderSize.height));
+    }
+    // Halves toward zero, so a cropped render loses its extra column on the right.
+    placement.left = (windowSize.width - renderSize.width * placement.factor) / 2;
+    placement.top = (windowSize.height - renderSize.height * placement.factor) / 2;
+    return placement;
+}
+
+kit::IntRect Placement::ToWindow(const kit::IntRect& rect, Size windowSize) const {
+    if (rect.IsEmpty()) return kit::IntRect{};
+    const kit::IntRect scaled{left + rect.left * factor, top + rect.top * factor, left + (rect.right + 1) * factor - 1,
+                              top + (rect.bottom + 1) * factor - 1};
+    return Intersect(scaled, kit::IntRect{0, 0, windowSize.width - 1, windowSize.height - 1});
+}
+
+uint32_t PackPixel(const PixelLayout& layout, uint8_t red, uint8_t green, uint8_t blue) {
+    return PackChannel(layout.redMask, red) | PackChannel(layout.greenMask, green) |
+           PackChannel(layout.blueMask, blue);
+}
+
+void BlitScaled(const kit::Surface& surface, const kit::IntRect& rect, const Placement& placement,
+                const PixelTarget& target) {
+    const kit::IntRect source = Intersect(rect, surface.Bounds());
+    const kit::IntRect window = placement.ToWindow(source, Size{target.width, target.height});
+    if (window.IsEmpty()) return;
+    const PixelLayout& layout = target.layout;
+    const int bytes = layout.bytesPerPixel;
+    const int32_t factor = placement.factor;
+
+    // Each window row is made from one surface row; the first window row of
+    // every block is converted, the others of the block are copies of it.
+    for (int32_t y = window.top; y <= window.bottom; ++y) {
+        uint8_t* row = target.data + size_t(y) * target.stride;
+        const int32_t sourceY = (y - placement.top) / factor;
+        const bool firstOfBlock = (y - placement.top) % factor == 0 || y == window.top;
+        if (!firstOfBlock) {
+            std::memcpy(row + size_t(window.left) * bytes, row - target.stride + size_t(window.left) * bytes,
+                        size_t(window.right - window.left + 1) * bytes);
+            continue;
+        }
+        const uint8_t* sourceRow = surface.Data() + size_t(sourceY) * surface.Stride();
+        int32_t lastX = -1;
+        uint32_t pixel = 0;
+        for (int32_t x = window.left; x <= window.right; ++x) {
+            const int32_t sourceX = (x - placement.left) / factor;
+            if (sourceX != lastX) {
+                const uint8_t* rgba = sourceRow + size_t(sourceX) * 4;
+                pixel = PackPixel(layout, rgba[0], rgba[1], rgba[2]);
+                lastX = sourceX;
+            }
+            StorePixel(row + size_t(x) * bytes, pixel, bytes, layout.byteOrder);
+        }
+    }
+}
+
+void ClearTarget(const PixelTarget& target) {
+    // Black is all zero bits in every true-colour layout.
+    for (int32_t y = 0; y < target.height; ++y) {
+        std::memset(target.data + size_t(y) * target.stride, 0, size_t(target.width) * target.layout.bytesPerPixel);
+    }
+}
+
+}  // namespace host
