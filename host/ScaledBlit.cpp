@@ -52,7 +52,7 @@ kit::IntRect Placement::ToWindow(const kit::IntRect& rect, Size windowSize) cons
 
 uint32_t PackPixel(const PixelLayout& layout, uint8_t red, uint8_t green, uint8_t blue) {
     return PackChannel(layout.redMask, red) | PackChannel(layout.greenMask, green) |
-           PackChannel(layout.blueMask, blue);
+           PackChannel(layout.blueMask, blue) | layout.opaqueMask;
 }
 
 void BlitScaled(const kit::Surface& surface, const kit::IntRect& rect, const Placement& placement,
@@ -91,9 +91,15 @@ void BlitScaled(const kit::Surface& surface, const kit::IntRect& rect, const Pla
 }
 
 void ClearTarget(const PixelTarget& target) {
-    // Black is all zero bits in every true-colour layout.
+    const uint32_t black = PackPixel(target.layout, 0, 0, 0);
+    const int bytes = target.layout.bytesPerPixel;
     for (int32_t y = 0; y < target.height; ++y) {
-        std::memset(target.data + size_t(y) * target.stride, 0, size_t(target.width) * target.layout.bytesPerPixel);
+        uint8_t* row = target.data + size_t(y) * target.stride;
+        if (black == 0) {
+            std::memset(row, 0, size_t(target.width) * bytes);
+            continue;
+        }
+        for (int32_t x = 0; x < target.width; ++x) StorePixel(row + size_t(x) * bytes, black, bytes, target.layout.byteOrder);
     }
 }
 

@@ -21,6 +21,9 @@ struct PixelLayout {
     uint32_t redMask = 0;
     uint32_t greenMask = 0;
     uint32_t blueMask = 0;
+    // Set in every pixel: the alpha bits of a window with an alpha channel, so
+    // that a compositor shows it opaque.
+    uint32_t opaqueMask = 0;
     int bytesPerPixel = 4;
     ByteOrder byteOrder = ByteOrder::LsbFirst;
 };

@@ -311,6 +311,15 @@ bool SaveSettings(const std::string& path, const BMessage& settings, std::string
         error = "cannot save the settings to " + path + ": " + error;
         return false;
     }
+    // What is written must read back: a field the parser refuses (an empty name,
+    // an over-long line) would make the next load drop every setting.
+    const std::string text = FormatSettings(settings);
+    std::vector<std::string> unreadable;
+    ParseSettings(text, path, unreadable);
+    if (!unreadable.empty()) {
+        error = "cannot save the settings to " + path + ": they would not read back (" + unreadable.front() + ")";
+        return false;
+    }
     std::string temp = path + ".XXXXXX";
     FileDescriptor fd(steps.makeTemp(temp.data()));
     if (fd.Get() < 0) {
@@ -325,7 +334,7 @@ bool SaveSettings(const std::string& path, const BMessage& settings, std::string
         return false;
     };
     ::fchmod(fd.Get(), 0644);
-    if (!WriteAll(steps, fd.Get(), FormatSettings(settings))) return fail("write");
+    if (!WriteAll(steps, fd.Get(), text)) return fail("write");
     if (steps.sync(fd.Get()) != 0) return fail("fsync");
     if (steps.close(fd.Release()) != 0) {
         const int saved = errno;

@@ -38,7 +38,8 @@ BMessage LoadSettings(const std::string& path, std::vector<std::string>& warning
 // each) to `path`: creates the folder if needed, writes a temporary file beside
 // the target, flushes it to disk and renames it into place, so that the old file
 // stays whole until the new one replaces it. On failure returns false with a
-// one-line `error` and leaves any existing file as it was.
+// one-line `error` and leaves any existing file as it was; also when a field
+// could not be read back (an empty name, a line over kMaxSettingsLineBytes).
 bool SaveSettings(const std::string& path, const BMessage& settings, std::string& error);
 
 // The system calls a save makes, in the order it makes them, so that a test can

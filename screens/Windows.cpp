@@ -8,11 +8,11 @@ static const bigtime_t kWindowsTick = 50000;  // microseconds
 
 static const rgb_color k9xBlue = {0, 0, 165, 255};
 static const rgb_color k9xText = {255, 255, 255, 255};
-static const float k9xFontPerWidth = 0.021875f;  // 14 points on a 640-wide screen
+static const float k9xFontPerWidth = 0.021875f;  // about 14 points on a 640-wide screen
 
 static const rgb_color kNTBlue = {0, 0, 128, 255};
 static const rgb_color kNTText = {192, 192, 192, 255};
-static const float kNTFontPerWidth = 0.015625f;  // 10 points on a 640-wide screen
+static const float kNTFontPerWidth = 0.015625f;  // about 10 points on a 640-wide screen
 static const int kNTLineDelay = 750;  // microseconds after each line
 // A box smaller than any block, so that draw_string puts the block 2 pixels
 // in from the view's top left.

@@ -143,7 +143,9 @@ TEST(ConfigViewTest, TheViewTreeHasTheFramesNamesModesAndFlags) {
         EXPECT_EQ(item->Shortcut(&modifiers), 0);
         EXPECT_EQ(modifiers, 0u);
         // Each item has a message of its own.
-        if (i > 0) EXPECT_NE(item->Message(), menu->ItemAt(i - 1)->Message());
+        if (i > 0) {
+            EXPECT_NE(item->Message(), menu->ItemAt(i - 1)->Message());
+        }
     }
 
     BSlider* slider = controls.slider;

@@ -248,7 +248,7 @@ struct WaitCase {
     int delay;
     int64_t snoozes;  // waits on the simulated clock
     size_t syncs;
-    size_t drawn;     // DrawString calls
+    size_t drawn;  // DrawString calls
 };
 
 const WaitCase kWaitCases[] = {

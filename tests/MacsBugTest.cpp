@@ -78,17 +78,31 @@ TEST(MacsBugTexts, LengthsLinesAndNoMarkers) {
 TEST(MacsBugTexts, RegisterColumnRows) {
     const std::vector<std::string> lines = SplitLines(macsbug_registers_text);
     ASSERT_EQ(lines.size(), 47u);
-    for (const std::string& line : lines) EXPECT_TRUE(line.empty() || line.size() == 11) << '"' << line << '"';
+    for (const std::string& line : lines)
+        EXPECT_TRUE(line.empty() || line.size() == 11) << '"' << line << '"';
 
     const std::vector<std::pair<int, std::string>> fixed = {
-        {1, "    SP     "}, {2, " 04EB0A58  "}, {9, "68 0000027F"}, {10, "6C 2D980035"}, {11, "   ....-..5"},
-        {24, ""},           {25, ""},           {26, " CurApName "}, {27, "  Finder   "}, {28, ""},
-        {29, " 32-bit VM "}, {30, "SR Smxnzvc0"}, {31, "D0 04EC0062"}, {39, ""},          {47, "A7 04EB0A58"},
+        {1, "    SP     "},
+        {2, " 04EB0A58  "},
+        {9, "68 0000027F"},
+        {10, "6C 2D980035"},
+        {11, "   ....-..5"},
+        {24, ""},
+        {25, ""},
+        {26, " CurApName "},
+        {27, "  Finder   "},
+        {28, ""},
+        {29, " 32-bit VM "},
+        {30, "SR Smxnzvc0"},
+        {31, "D0 04EC0062"},
+        {39, ""},
+        {47, "A7 04EB0A58"},
     };
     for (const auto& [number, text] : fixed) EXPECT_EQ(lines[number - 1], text) << "line " << number;
 
     // Seven groups of two stack rows and a character row, offsets 58 to 8C.
-    const char* offsets[] = {"58", "5C", "60", "64", "68", "6C", "70", "74", "78", "7C", "80", "84", "88", "8C"};
+    const char* offsets[] = {"58", "5C", "60", "64", "68", "6C", "70",
+                             "74", "78", "7C", "80", "84", "88", "8C"};
     for (int group = 0; group < 7; ++group) {
         for (int row = 0; row < 2; ++row) {
             const std::string& line = lines[2 + group * 3 + row];
@@ -147,7 +161,7 @@ constexpr int kLineHeight = 15;
 
 struct Layout {
     const char* name;
-    int width, height;  // surface size; the view's W and H are one less
+    int width, height;               // surface size; the view's W and H are one less
     float left, top, right, bottom;  // the box
     float divider, upperRule, lowerRule;
     int chainOffset;
@@ -332,13 +346,16 @@ TEST_F(MacsBugScreen, LaterFramesOnlyStrokeTheCursor) {
 
 // --- Pixels with the real font ----------------------------------------------
 
-bool IsRgb(rgb_color c, uint8 r, uint8 g, uint8 b) { return c.red == r && c.green == g && c.blue == b; }
+bool IsRgb(rgb_color c, uint8 r, uint8 g, uint8 b) {
+    return c.red == r && c.green == g && c.blue == b;
+}
 
 // A full run of type 7 through the frame driver on the simulated clock.
 class MacsBugRun {
 public:
     MacsBugRun(int width, int height)
-        : m_surface(width, height), m_view(BRect(0, 0, width - 1, height - 1), "screen", B_FOLLOW_ALL, B_WILL_DRAW) {
+        : m_surface(width, height),
+          m_view(BRect(0, 0, width - 1, height - 1), "screen", B_FOLLOW_ALL, B_WILL_DRAW) {
         kit::UseSimulatedClock(int64_t(1000) * 1000000);
         kit::AttachSurface(m_view, &m_surface);
         m_settings.AddInt32("type", kCrashMacsBug);
@@ -352,7 +369,8 @@ public:
     }
     void Next() { m_saver->Draw(&m_view, m_next++); }
     std::vector<uint8_t> Pixels() const {
-        return std::vector<uint8_t>(m_surface.Data(), m_surface.Data() + m_surface.Stride() * m_surface.Height());
+        return std::vector<uint8_t>(m_surface.Data(),
+                                    m_surface.Data() + m_surface.Stride() * m_surface.Height());
     }
     const kit::Surface& Surface() const { return m_surface; }
     int32 NextFrame() const { return m_next; }
@@ -402,10 +420,8 @@ TEST(MacsBugPixels, FromFrameTwoOnlyTheCursorLineChanges) {
         EXPECT_EQ(bottom, cursorBottom);
         // Shown (black) after odd frames, hidden (white) after even ones.
         const rgb_color c = run.Surface().PixelAt(x, top);
-        if (frame % 2 == 1)
-            EXPECT_TRUE(IsRgb(c, 0, 0, 0));
-        else
-            EXPECT_TRUE(IsRgb(c, 255, 255, 255));
+        const uint8 expected = frame % 2 == 1 ? 0 : 255;
+        EXPECT_TRUE(IsRgb(c, expected, expected, expected));
         previous = now;
     }
     // The cursor stands in the command line, a few white pixels right of the
@@ -430,9 +446,11 @@ TEST(MacsBugRender, GreyMarginsWhiteBoxBlackBar) {
         {"render", "--type", "7", "--size", "640x480", "--frames", "3", "--out", out}, home);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     std::string error;
-    const std::optional<testing_support::Image> shown = testing_support::ReadPng(out + "/frame-0001.png", &error);
+    const std::optional<testing_support::Image> shown =
+        testing_support::ReadPng(out + "/frame-0001.png", &error);
     ASSERT_TRUE(shown) << error;
-    const std::optional<testing_support::Image> hidden = testing_support::ReadPng(out + "/frame-0002.png", &error);
+    const std::optional<testing_support::Image> hidden =
+        testing_support::ReadPng(out + "/frame-0002.png", &error);
     ASSERT_TRUE(hidden) << error;
     const testing_support::Image& image = *shown;
     ASSERT_EQ(image.width, 640);
@@ -455,8 +473,8 @@ TEST(MacsBugRender, GreyMarginsWhiteBoxBlackBar) {
     EXPECT_GT(left, 0);
     EXPECT_NEAR(left, 639 - right, 1);
     EXPECT_NEAR(top, 479 - bottom, 1);
-    for (const auto& [x, y] : {std::pair{left, midY}, std::pair{right, midY}, std::pair{midX, top},
-                                std::pair{midX, bottom}})
+    for (const auto& [x, y] :
+         {std::pair{left, midY}, std::pair{right, midY}, std::pair{midX, top}, std::pair{midX, bottom}})
         EXPECT_TRUE(IsRgb(image.At(x, y), 0, 0, 0)) << x << "," << y;
     EXPECT_TRUE(IsRgb(image.At(0, 0), 170, 170, 170));
     EXPECT_TRUE(IsRgb(image.At(639, 479), 170, 170, 170));

@@ -133,8 +133,8 @@ Entry ParseEntry(const std::string& line, size_t column, size_t nameEnd) {
 TEST(WindowsTexts, NTModuleListKeepsItsColumns) {
     const std::vector<std::string> lines = SplitLines(windows_nt_text);
     const std::vector<std::pair<std::string, std::string>> names = {
-        {"ntoskrnl.exe", "hal.dll"},      {"ncrc710.sys", "SCSIPORT.SYS"}, {"scsidisk.sys", "Fastfat.sys"},
-        {"Floppy.SYS", "Hpfs_Rec.SYS"},   {"Null.SYS", "Beep.SYS"},        {"i8042prt.SYS", "SERMOUSE.SYS"},
+        {"ntoskrnl.exe", "hal.dll"},      {"ncrc710.sys", "SCSIPORT.SYS"},  {"scsidisk.sys", "Fastfat.sys"},
+        {"Floppy.SYS", "Hpfs_Rec.SYS"},   {"Null.SYS", "Beep.SYS"},         {"i8042prt.SYS", "SERMOUSE.SYS"},
         {"kbdclass.SYS", "MOUCLASS.SYS"}, {"Videoprt.SYS", "NCC1701E.SYS"}, {"Vga.SYS", "Msfs.SYS"},
         {"Npfs.SYS", "Ntfs.SYS"},         {"NDIS.SYS", "wdlan.sys"},        {"TDI.SYS", "nbf.sys"},
         {"streams.sys", "ubnb.sys"},      {"usbser.sys", "netbios.sys"},    {"Parallel.sys", "serial.SYS"},
@@ -167,7 +167,9 @@ TEST(WindowsTexts, NTModuleListKeepsItsColumns) {
         ASSERT_EQ(line.size(), 79u);
         for (size_t word = 0; word < 6; ++word) {
             EXPECT_TRUE(IsLowerHex(line.substr(word * 9, 8)));
-            if (word < 5) EXPECT_EQ(line[word * 9 + 8], ' ');
+            if (word < 5) {
+                EXPECT_EQ(line[word * 9 + 8], ' ');
+            }
         }
         EXPECT_EQ(line.substr(53, 3), " : ");
         const std::string base = line.substr(56, 8);
@@ -175,7 +177,9 @@ TEST(WindowsTexts, NTModuleListKeepsItsColumns) {
         const std::string name = line.substr(67);
         ASSERT_EQ(bases.count(name), 1u) << name;
         EXPECT_EQ(bases[name], base);
-        if (number >= 27) EXPECT_EQ(name, "ntoskrnl.exe");
+        if (number >= 27) {
+            EXPECT_EQ(name, "ntoskrnl.exe");
+        }
     }
 }
 
@@ -384,10 +388,10 @@ InkBox FindInk(const Image& image, rgb_color ink, int top = 0, int bottom = -1) 
 Image RenderFrame(int type, int frame) {
     testing_support::TempDir home;
     const std::string out = home / "frames";
-    const testing_support::ProcessResult result = testing_support::RunCrashmime(
-        {"render", "--type", std::to_string(type), "--size", "640x480", "--frames", std::to_string(frame + 1),
-         "--out", out},
-        home);
+    const testing_support::ProcessResult result =
+        testing_support::RunCrashmime({"render", "--type", std::to_string(type), "--size", "640x480",
+                                       "--frames", std::to_string(frame + 1), "--out", out},
+                                      home);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%04d.png", frame);
@@ -407,10 +411,13 @@ TEST(WindowsRender, NineXIsCrispWhiteOnBlueWithTheTitleCentred) {
     EXPECT_EQ(blue + white, int64_t(640) * 480);
     EXPECT_GT(white, 5000);
 
-    // The block is centred: its ink spans equal margins within a cell.
+    // The block is centred: its ink spans equal side margins within a cell.
+    // Vertically the block's empty first line and the last line's unused
+    // descent leave the ink up to two line heights (about 17 px) off centre.
     const InkBox ink = FindInk(image, kWhite);
     EXPECT_NEAR(ink.left, 639 - ink.right, 9);
-    EXPECT_NEAR(ink.top, 479 - ink.bottom, 16);
+    EXPECT_NEAR(ink.top, 479 - ink.bottom, 34);
+    EXPECT_GT(ink.top, 120);
 
     // The reverse title is the first ink from the top: a solid white band whose
     // widest row is centred on the screen.

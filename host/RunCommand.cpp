@@ -1,0 +1,105 @@
+// crashmime run: a live run on the display. In windows of its own (full screen
+// on every display, or --windowed), or inside a window that a screen saver
+// daemon made (--window-id, --root with $XSCREENSAVER_WINDOW) or the root window.
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "CommandLine.h"
+#include "Commands.h"
+#include "RunSettings.h"
+#include "SdlPresenter.h"
+#include "StopSignals.h"
+#include "X11Embed.h"
+
+namespace host {
+
+namespace {
+
+const CommandSpec kRunSpec{
+    "run",
+    "Run the saver on the display until a key, a mouse button or a mouse movement (in its own\n"
+    "windows), or SIGTERM or SIGINT. Full screen on every display unless told otherwise.\n"
+    "With --root, or when $XSCREENSAVER_WINDOW is set and no window is asked for, it draws into\n"
+    "the screen saver daemon's window ($XSCREENSAVER_WINDOW) or else the root window.",
+    {
+        {"module", OptionValue::Required, "PATH", "the module to run (default: the R5 build beside crashmime)"},
+        {"type", OptionValue::Required, "N", "crash type: a number or a menu label (default: stored setting)",
+         SingleDash::Accepted},
+        {"interval", OptionValue::Required, "S", "seconds between random-cycle switches (default: stored setting)",
+         SingleDash::Accepted},
+        {"windowed", OptionValue::Required, "WxH", "a window of this size instead of full screen"},
+        {"window-id", OptionValue::Required, "ID", "draw into this existing window (0x... or decimal)",
+         SingleDash::Accepted},
+        {"root", OptionValue::None, "", "draw into $XSCREENSAVER_WINDOW, or else the root window",
+         SingleDash::Accepted},
+        {"render-size", OptionValue::Required, "WxH",
+         "render at this size, shown scaled up by a whole factor with sharp pixels", SingleDash::Accepted},
+    }};
+
+constexpr const char* kDaemonWindowVariable = "XSCREENSAVER_WINDOW";
+
+std::optional<std::string> DaemonWindow() {
+    const char* value = std::getenv(kDaemonWindowVariable);
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    return std::string(value);
+}
+
+// Where the run goes: nullopt for windows of our own, else the window to draw in.
+std::optional<EmbedRequest> EmbedTarget(const ParsedOptions& options) {
+    const auto windowId = options.Get("window-id");
+    const bool root = options.Has("root");
+    if (windowId && root) throw UsageError("--window-id and --root name two windows: give one");
+    if (options.Has("windowed") && (windowId || root)) {
+        throw UsageError("--windowed opens a window of its own: it does not go with --window-id or --root");
+    }
+    EmbedRequest request;
+    if (windowId) {
+        request.window = ParseWindowId(*windowId);
+        if (!request.window) throw UsageError("--window-id: '" + *windowId + "' is not a window id (0x... or decimal)");
+        return request;
+    }
+    const std::optional<std::string> daemonWindow = DaemonWindow();
+    if (!root && (options.Has("windowed") || !daemonWindow)) return std::nullopt;
+    if (daemonWindow) {
+        request.window = ParseWindowId(*daemonWindow);
+        if (!request.window) {
+            throw RuntimeError(std::string("$") + kDaemonWindowVariable + " holds '" + *daemonWindow +
+                               "', which is not a window id");
+        }
+    }
+    return request;
+}
+
+int Run(const ParsedOptions& options) {
+    std::optional<Size> renderSize;
+    if (const auto size = options.Get("render-size")) renderSize = ParseSize(*size, "--render-size");
+    std::optional<Size> windowed;
+    if (const auto size = options.Get("windowed")) windowed = ParseSize(*size, "--windowed");
+    std::optional<EmbedRequest> embed = EmbedTarget(options);
+
+    const BMessage settings = RunSettingsMessage(TypeOption(options), IntervalOption(options));
+    const std::unique_ptr<LoadedModule> module = LoadModuleOption(options);
+    const StopSignals signals;
+    if (embed) {
+        embed->renderSize = renderSize;
+        return RunEmbedded(*module, settings, *embed, signals);
+    }
+    return RunInSdlWindows(*module, settings, SdlRequest{windowed, renderSize}, signals);
+}
+
+}  // namespace
+
+int RunRunCommand(const Args& args) {
+    return RunGuarded("run", [&] {
+        const ParsedOptions options = ParseOptions(kRunSpec, args);
+        if (options.HelpRequested()) {
+            std::fputs(HelpText(kRunSpec).c_str(), stdout);
+            return kExitSuccess;
+        }
+        return Run(options);
+    });
+}
+
+}  // namespace host
