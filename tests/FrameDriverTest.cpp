@@ -370,6 +370,10 @@ TEST_F(FrameDriverTest, ChangesBetweenOtherTypesDoNotAffectARun) {
 // meet only through the lock and the atomic accesses of `type`.
 TEST_F(FrameDriverTest, SettingsWrittenDuringARunMeetTheCycleStepSafely) {
     Start(kCrashRandomCycle, 0);
+    // The first tick chooses the run's first screen; from then on there is
+    // always one to go on with, whichever way the type is turned.
+    ASSERT_EQ(Tick(0, kSecond / 10).size(), 1u);
+
     std::atomic<bool> done{false};
     std::thread settings([&] {
         for (int32 i = 0; !done.load(); ++i) {
@@ -381,16 +385,17 @@ TEST_F(FrameDriverTest, SettingsWrittenDuringARunMeetTheCycleStepSafely) {
             std::this_thread::yield();
         }
     });
-    for (int32 frame = 0; frame < 2000; ++frame) {
+    int32 bad = 0;
+    for (int32 frame = 1; frame < 2000; ++frame) {
         const std::vector<Dispatch> got = Tick(frame, kSecond / 10);
-        ASSERT_EQ(got.size(), 1u);
-        ASSERT_GE(got[0].screen, 0);
-        ASSERT_LT(got[0].screen, 8);
-        ASSERT_GE(got[0].frame, 0);
-        ASSERT_LE(got[0].frame, frame);
+        if (got.size() != 1 || got[0].screen < 0 || got[0].screen >= 8 || got[0].frame < 0 ||
+            got[0].frame > frame) {
+            ++bad;
+        }
     }
     done = true;
     settings.join();
+    EXPECT_EQ(bad, 0);
 }
 
 // Without the seam, each screen type reaches its own renderer: Draw at host

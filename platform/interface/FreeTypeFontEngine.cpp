@@ -145,20 +145,65 @@ public:
     }
 
     const Glyph& GetGlyph(const BFont& font, uint32_t codePoint) override {
-        const FaceId id = FaceFor(font);
-        const FT_F26Dot6 size = SizeIn26Dot6(font.Size());
-        const bool mono = (font.Flags() & B_DISABLE_ANTIALIASING) != 0;
-        const uint64_t key = (uint64_t(uint32_t(size)) << 32) | (uint64_t(id) << 22) |
-                             (uint64_t(mono) << 21) | (codePoint & 0x1fffff);
+        const FontKey key = KeyFor(font);
         std::lock_guard<std::mutex> guard(m_lock);
-        // unordered_map nodes do not move, so the reference stays valid as the
-        // cache grows.
-        auto found = m_glyphs.find(key);
-        if (found != m_glyphs.end()) return found->second;
-        return m_glyphs.emplace(key, Render(id, size, mono, codePoint)).first->second;
+        return Find(key, codePoint);
+    }
+
+    void GetGlyphs(const BFont& font, const uint32_t* codePoints, size_t count, const Glyph** glyphs) override {
+        const FontKey key = KeyFor(font);
+        std::lock_guard<std::mutex> guard(m_lock);
+        AsciiGlyphs& ascii = AsciiFor(key);
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t codePoint = codePoints[i];
+            if (codePoint < kAsciiCount) {
+                const Glyph*& slot = ascii[codePoint];
+                if (slot == nullptr) slot = &Find(key, codePoint);
+                glyphs[i] = slot;
+            } else {
+                glyphs[i] = &Find(key, codePoint);
+            }
+        }
     }
 
 private:
+    // Everything but the code point that a glyph depends on.
+    struct FontKey {
+        FaceId id;
+        FT_F26Dot6 size;
+        bool mono;
+        uint64_t bits;  // the cache key of code point 0
+    };
+
+    static FontKey KeyFor(const BFont& font) {
+        const FaceId id = FaceFor(font);
+        const FT_F26Dot6 size = SizeIn26Dot6(font.Size());
+        const bool mono = (font.Flags() & B_DISABLE_ANTIALIASING) != 0;
+        return FontKey{id, size, mono,
+                       (uint64_t(uint32_t(size)) << 32) | (uint64_t(id) << 22) | (uint64_t(mono) << 21)};
+    }
+
+    // With m_lock held. unordered_map nodes do not move, so the reference stays
+    // valid as the cache grows.
+    const Glyph& Find(const FontKey& key, uint32_t codePoint) {
+        const uint64_t bits = key.bits | (codePoint & 0x1fffff);
+        auto found = m_glyphs.find(bits);
+        if (found != m_glyphs.end()) return found->second;
+        return m_glyphs.emplace(bits, Render(key.id, key.size, key.mono, codePoint)).first->second;
+    }
+
+    // The crash screens' texts are ASCII: per font, its glyphs by code point
+    // below 128, filled in as they are first asked for. With m_lock held.
+    static constexpr uint32_t kAsciiCount = 128;
+    using AsciiGlyphs = std::array<const Glyph*, kAsciiCount>;
+    AsciiGlyphs& AsciiFor(const FontKey& key) {
+        if (m_lastAscii != nullptr && m_lastAsciiKey == key.bits) return *m_lastAscii;
+        AsciiGlyphs& ascii = m_ascii.try_emplace(key.bits, AsciiGlyphs{}).first->second;
+        m_lastAsciiKey = key.bits;
+        m_lastAscii = &ascii;
+        return ascii;
+    }
+
     struct Face {
         FT_Face face = nullptr;
         FT_F26Dot6 size = 0;  // the char size last set on it
@@ -218,6 +263,7 @@ private:
                 }
             }
         }
+        FindInkRuns(glyph);
         return glyph;
     }
 
@@ -226,6 +272,9 @@ private:
     FT_Library m_library = nullptr;
     std::array<Face, kFaceCount> m_faces{};
     std::unordered_map<uint64_t, Glyph> m_glyphs;
+    std::unordered_map<uint64_t, AsciiGlyphs> m_ascii;  // pointers into m_glyphs
+    uint64_t m_lastAsciiKey = 0;
+    AsciiGlyphs* m_lastAscii = nullptr;  // the table asked for last, in m_ascii
 };
 
 }  // namespace

@@ -181,6 +181,19 @@ void DrawGlyph(Surface& surface, const IntRect& clip, int32_t penX, int32_t base
         return glyph.coverage.data() + size_t(y - y0) * size_t(glyph.width) + size_t(area.left - x0);
     };
 
+    if (WritesColour(paint.mode) && glyph.hasInkRuns) {
+        // Stores only: the pixels under the glyph are never read.
+        const uint32_t packed = Pack(high);
+        for (const Glyph::InkRun& run : glyph.inkRuns) {
+            const int32_t y = y0 + run.row;
+            if (y < area.top || y > area.bottom) continue;
+            const int32_t left = std::max(x0 + run.column, area.left);
+            const int32_t right = std::min(x0 + run.column + run.length - 1, area.right);
+            uint32_t* out = Row(surface, y);
+            for (int32_t x = left; x <= right; ++x) out[x] = packed;
+        }
+        return;
+    }
     if (WritesColour(paint.mode)) {
         const uint32_t packed = Pack(high);
         for (int32_t y = area.top; y <= area.bottom; ++y) {

@@ -5,6 +5,7 @@
 #include <Font.h>
 #include <kit/FontEngine.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kit {
@@ -26,10 +27,19 @@ int32_t LayOutText(FontEngine& engine, const BFont& font, const char* string, in
     // With B_FIXED_SPACING every character takes the cell of "W".
     const int32_t cell = font.Spacing() == B_FIXED_SPACING ? engine.GetGlyph(font, 'W').advance : -1;
     int32_t pen = 0;
+    // Looked up a batch at a time: one engine call per line of text rather than
+    // one per character.
+    constexpr size_t kBatch = 128;
+    uint32_t codePoints[kBatch];
+    const Glyph* glyphs[kBatch];
     while (p < end && *p != '\0') {
-        const Glyph& glyph = engine.GetGlyph(font, DecodeUtf8(p, end));
-        visit(glyph, pen);
-        pen += cell >= 0 ? cell : glyph.advance;
+        size_t count = 0;
+        while (count < kBatch && p < end && *p != '\0') codePoints[count++] = DecodeUtf8(p, end);
+        engine.GetGlyphs(font, codePoints, count, glyphs);
+        for (size_t i = 0; i < count; ++i) {
+            visit(*glyphs[i], pen);
+            pen += cell >= 0 ? cell : glyphs[i]->advance;
+        }
     }
     return pen;
 }

@@ -4,6 +4,7 @@
 
 #include <Font.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,7 +27,21 @@ struct Glyph {
 	// Set when every coverage value is 0 or 255, so drawing can skip blending.
 	// Leaving it false is always correct, only slower.
 	bool binary = false;
+	// A binary glyph's ink as horizontal runs of full coverage, in bitmap
+	// coordinates, so that drawing stores the colour without reading the pixels
+	// under the glyph. Only used when `hasInkRuns` is set (by FindInkRuns).
+	struct InkRun {
+		int32_t row = 0;
+		int32_t column = 0;
+		int32_t length = 0;
+	};
+	std::vector<InkRun> inkRuns;
+	bool hasInkRuns = false;
 };
+
+// Fills in a glyph's ink runs from its coverage when the glyph is binary; leaves
+// any other glyph without them.
+void FindInkRuns(Glyph& glyph);
 
 class FontEngine {
 public:
@@ -35,6 +50,12 @@ public:
 	// The glyph of a Unicode code point for the font's family, face, size and
 	// antialiasing flag; the reference stays valid while the engine lives.
 	virtual const Glyph& GetGlyph(const BFont& font, uint32_t codePoint) = 0;
+	// The glyphs of `count` code points of one font, as GetGlyph gives them, into
+	// `glyphs`. An engine may look a whole string up at once here, with one lock
+	// and one face lookup instead of one per character.
+	virtual void GetGlyphs(const BFont& font, const uint32_t* codePoints, size_t count, const Glyph** glyphs) {
+		for (size_t i = 0; i < count; ++i) glyphs[i] = &GetGlyph(font, codePoints[i]);
+	}
 };
 
 // Every glyph advances by `cell` pixels; ascent and descent as given, leading 0.
