@@ -97,7 +97,7 @@ function(crashmime_add_module target)
       -DINSTALLED=${CRASHMIME_MODULE_INSTALL_RUNPATH} -P ${CRASHMIME_RUNPATH_SCRIPT}
     COMMENT "Embedding the icon in ${ARG_FILE}"
     VERBATIM)
-  install(FILES ${staged} DESTINATION ${CMAKE_INSTALL_LIBDIR}/crashmime/modules
+  install(FILES ${staged} DESTINATION lib/crashmime/modules
     PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endfunction()
 

@@ -20,7 +20,7 @@ constexpr int32 kMinInterval = 10;
 constexpr int32 kMaxInterval = 300;
 constexpr int32 kCrashTypes = 10;
 
-const CommandSpec kConfigSpec{
+const CommandSpec kConfigCommand{
     "config",
     "Change the stored settings: in the preferences window, or with --type/--interval without one.",
     {
@@ -115,9 +115,9 @@ int RunWindow(const ParsedOptions& options) {
 
 int RunConfigCommand(const Args& args) {
     return RunGuarded("config", [&] {
-        const ParsedOptions options = ParseOptions(kConfigSpec, args);
+        const ParsedOptions options = ParseOptions(kConfigCommand, args);
         if (options.HelpRequested()) {
-            std::fputs(HelpText(kConfigSpec).c_str(), stdout);
+            std::fputs(HelpText(kConfigCommand).c_str(), stdout);
             return kExitSuccess;
         }
         // Checked before anything is loaded, so a rejected value leaves the

@@ -115,10 +115,28 @@ private:
     std::thread m_thread;
 };
 
+bool IsSet(const char* name) {
+    const char* value = SDL_getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
 struct SdlSession {
     SdlSession() {
+        // Without a display SDL falls back to drivers that show nothing (or take
+        // over the console), and the window could never be closed.
+        const bool chosenDriver = IsSet("SDL_VIDEODRIVER");
+        if (!chosenDriver && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
+            throw RuntimeError(
+                "no display for the preferences window (DISPLAY is not set); "
+                "--type and --interval change the settings without one");
+        }
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             throw RuntimeError(std::string("cannot open the preferences window: ") + SDL_GetError());
+        }
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!chosenDriver && (driver == nullptr || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0))) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            throw RuntimeError("cannot open the preferences window: no X11 or Wayland display");
         }
     }
     ~SdlSession() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }

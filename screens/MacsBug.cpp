@@ -63,7 +63,6 @@ Crashmime::MacsBug(BView* view, int32 frame)
 	// its texts.
 	const int column = (int)font.StringWidth("W") + 1;
 	const int lineHeight = (int)(fontHeight.ascent + fontHeight.descent + 1);
-	const int chainLines = count_lines(macsbug_chain_text);
 
 	// On a view too low for the register column the box takes the view's
 	// height and everything above the rules moves up with it.
@@ -83,11 +82,15 @@ Crashmime::MacsBug(BView* view, int32 frame)
 	const int divider = left + kRegisterColumns * column;
 	const int upperRule = top + textHeight - kLowerLines * lineHeight;
 	const int lowerRule = top + textHeight - lineHeight + 2;
-	int chainOffset = textHeight - (kLowerLines + chainLines) * lineHeight - 4;
-	if (chainOffset > kMaxChainOffset)
-		chainOffset = kMaxChainOffset;
 
 	if (frame == 1) {
+		// Only the box's frame needs the chain's length; the cursor's ticks
+		// do not scan the text.
+		const int chainLines = count_lines(macsbug_chain_text);
+		int chainOffset = textHeight - (kLowerLines + chainLines) * lineHeight - 4;
+		if (chainOffset > kMaxChainOffset)
+			chainOffset = kMaxChainOffset;
+
 		view->SetHighColor(kMacsBugBlack);
 		view->SetLowColor(kMacsBugWhite);
 		const BRect box(left, top, right, bottom);

@@ -116,6 +116,18 @@ TEST(ConfigCommandTest, ValuesThePanelDoesNotOfferAreRejectedAndNothingIsStored)
     }
 }
 
+TEST(ConfigCommandTest, WithoutADisplayThereIsNoWindowAndNothingIsStored) {
+    TempDir home;
+    MakeSettingsFolder(home);
+    const std::string stored = StoredText(9, 60);
+    WriteFile(SettingsPathIn(home), stored);
+    const auto result = RunCrashmime({"config"}, home, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}}, 30);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err.rfind("crashmime config: ", 0), 0u) << result.err;
+    EXPECT_EQ(ReadFile(SettingsPathIn(home)), stored);
+}
+
 TEST(ConfigCommandTest, HelpNamesTheOptions) {
     TempDir home;
     const auto result = RunCrashmime({"config", "--help"}, home);

@@ -91,25 +91,6 @@ uint32_t DecodeUtf8(const char*& p, const char* end) {
     return value;
 }
 
-void FindInkRuns(Glyph& glyph) {
-    glyph.inkRuns.clear();
-    glyph.hasInkRuns = false;
-    if (!glyph.binary) return;
-    for (int32_t y = 0; y < glyph.height; ++y) {
-        const uint8_t* row = glyph.coverage.data() + size_t(y) * size_t(glyph.width);
-        for (int32_t x = 0; x < glyph.width;) {
-            if (row[x] == 0) {
-                ++x;
-                continue;
-            }
-            const int32_t start = x;
-            while (x < glyph.width && row[x] != 0) ++x;
-            glyph.inkRuns.push_back(Glyph::InkRun{y, start, x - start});
-        }
-    }
-    glyph.hasInkRuns = true;
-}
-
 }  // namespace kit
 
 // Built from the values directly rather than from be_plain_font, so that fonts

@@ -263,7 +263,6 @@ private:
                 }
             }
         }
-        FindInkRuns(glyph);
         return glyph;
     }
 

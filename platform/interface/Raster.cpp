@@ -12,6 +12,9 @@ namespace kit::raster {
 
 namespace {
 
+// Rows narrower than this many pixels are filled by a plain loop.
+constexpr size_t kNarrowFill = 32;
+
 bool PatternBit(const pattern& p, int32_t x, int32_t y) {
     return (p.data[y & 7] >> (7 - (x & 7))) & 1;
 }
@@ -47,6 +50,15 @@ void FillPixels(Surface& surface, IntRect rect, uint32_t packed) {
         // Whole rows are one contiguous run.
         std::wmemset(reinterpret_cast<wchar_t*>(Row(surface, rect.top)), unit,
                      width * size_t(rect.bottom - rect.top + 1));
+        return;
+    }
+    if (width < kNarrowFill) {
+        // Narrow columns (borders, bars, a cursor): a call per row would cost
+        // more than the stores.
+        for (int32_t y = rect.top; y <= rect.bottom; ++y) {
+            uint32_t* row = Row(surface, y) + rect.left;
+            for (size_t x = 0; x < width; ++x) row[x] = packed;
+        }
         return;
     }
     for (int32_t y = rect.top; y <= rect.bottom; ++y) {
@@ -142,8 +154,9 @@ void PlotPattern(Surface& surface, const IntRect& clip, int32_t x, int32_t y, co
 
 namespace {
 
-// out[i] = packed wherever cov[i] is 255, for `count` pixels.
-void WriteFullCoverage(uint32_t* out, const uint8_t* cov, int32_t count, uint32_t packed) {
+// out[i] = packed wherever cov[i] is 255, for `count` pixels. Called once per
+// glyph row: worth inlining into both glyph loops.
+[[gnu::always_inline]] inline void WriteFullCoverage(uint32_t* out, const uint8_t* cov, int32_t count, uint32_t packed) {
     int32_t i = 0;
 #if defined(__SSE2__)
     // Four pixels at a time: each coverage byte of 255 widens to a 32-bit mask
@@ -161,8 +174,11 @@ void WriteFullCoverage(uint32_t* out, const uint8_t* cov, int32_t count, uint32_
         _mm_storeu_si128(at, _mm_or_si128(_mm_andnot_si128(mask, pixels), _mm_and_si128(mask, colour)));
     }
 #endif
+    // The last pixels without a branch per pixel: glyph ink is as good as
+    // random to a branch predictor.
     for (; i < count; ++i) {
-        if (cov[i] == 255) out[i] = packed;
+        const uint32_t mask = 0u - uint32_t(cov[i] == 255);
+        out[i] = (out[i] & ~mask) | (packed & mask);
     }
 }
 
@@ -181,16 +197,13 @@ void DrawGlyph(Surface& surface, const IntRect& clip, int32_t penX, int32_t base
         return glyph.coverage.data() + size_t(y - y0) * size_t(glyph.width) + size_t(area.left - x0);
     };
 
-    if (WritesColour(paint.mode) && glyph.hasInkRuns) {
-        // Stores only: the pixels under the glyph are never read.
+    if (WritesColour(paint.mode) && glyph.binary) {
         const uint32_t packed = Pack(high);
-        for (const Glyph::InkRun& run : glyph.inkRuns) {
-            const int32_t y = y0 + run.row;
-            if (y < area.top || y > area.bottom) continue;
-            const int32_t left = std::max(x0 + run.column, area.left);
-            const int32_t right = std::min(x0 + run.column + run.length - 1, area.right);
-            uint32_t* out = Row(surface, y);
-            for (int32_t x = left; x <= right; ++x) out[x] = packed;
+        const size_t stride = size_t(surface.Width());  // in pixels
+        const uint8_t* cov = coverageAt(area.top);
+        uint32_t* out = Row(surface, area.top) + area.left;
+        for (int32_t y = area.top; y <= area.bottom; ++y, cov += glyph.width, out += stride) {
+            WriteFullCoverage(out, cov, columns, packed);
         }
         return;
     }

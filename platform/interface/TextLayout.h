@@ -34,7 +34,16 @@ int32_t LayOutText(FontEngine& engine, const BFont& font, const char* string, in
     const Glyph* glyphs[kBatch];
     while (p < end && *p != '\0') {
         size_t count = 0;
-        while (count < kBatch && p < end && *p != '\0') codePoints[count++] = DecodeUtf8(p, end);
+        while (count < kBatch && p < end && *p != '\0') {
+            // ASCII, nearly all the text there is, without the call.
+            const auto byte = static_cast<unsigned char>(*p);
+            if (byte < 0x80) {
+                codePoints[count++] = byte;
+                ++p;
+            } else {
+                codePoints[count++] = DecodeUtf8(p, end);
+            }
+        }
         engine.GetGlyphs(font, codePoints, count, glyphs);
         for (size_t i = 0; i < count; ++i) {
             visit(*glyphs[i], pen);

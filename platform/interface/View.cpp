@@ -23,6 +23,17 @@ void AttachSurface(BView& view, Surface* surface) {
 
 }  // namespace kit
 
+namespace {
+
+// The setters only record; on a surface that does not record (every run but
+// the layout tests) they skip working out the clip, which costs more than the
+// setter itself.
+bool SurfaceRecords(const kit::Surface* surface) {
+    return surface != nullptr && surface->IsRecording();
+}
+
+}  // namespace
+
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
     : BHandler(name),
       m_frame(frame),
@@ -141,7 +152,7 @@ BPoint BView::ConvertFromParent(BPoint point) const {
 void BView::SetViewColor(rgb_color color) {
     m_viewColor = color;
     kit::DrawTarget target;
-    if (GetTarget(target) && target.Recording()) {
+    if (SurfaceRecords(Surface()) && GetTarget(target)) {
         kit::DrawRecord record = target.MakeRecord(kit::DrawOp::SetViewColor);
         record.color = color;
         target.surface->Record(std::move(record));
@@ -159,7 +170,7 @@ rgb_color BView::ViewColor() const {
 void BView::SetHighColor(rgb_color color) {
     m_highColor = color;
     kit::DrawTarget target;
-    if (GetTarget(target) && target.Recording()) {
+    if (SurfaceRecords(Surface()) && GetTarget(target)) {
         kit::DrawRecord record = target.MakeRecord(kit::DrawOp::SetHighColor);
         record.color = color;
         target.surface->Record(std::move(record));
@@ -177,7 +188,7 @@ rgb_color BView::HighColor() const {
 void BView::SetLowColor(rgb_color color) {
     m_lowColor = color;
     kit::DrawTarget target;
-    if (GetTarget(target) && target.Recording()) {
+    if (SurfaceRecords(Surface()) && GetTarget(target)) {
         kit::DrawRecord record = target.MakeRecord(kit::DrawOp::SetLowColor);
         record.color = color;
         target.surface->Record(std::move(record));
@@ -205,7 +216,7 @@ void BView::SetFont(const BFont* font, uint32 mask) {
     result.SetFlags(((mask & B_FONT_FLAGS) ? font : &previous)->Flags());
     m_font = result;
     kit::DrawTarget target;
-    if (GetTarget(target) && target.Recording()) {
+    if (SurfaceRecords(Surface()) && GetTarget(target)) {
         target.surface->Record(target.MakeRecord(kit::DrawOp::SetFont));
     }
 }
@@ -217,7 +228,7 @@ void BView::GetFont(BFont* font) const {
 void BView::SetDrawingMode(drawing_mode mode) {
     m_drawingMode = mode;
     kit::DrawTarget target;
-    if (GetTarget(target) && target.Recording()) {
+    if (SurfaceRecords(Surface()) && GetTarget(target)) {
         target.surface->Record(target.MakeRecord(kit::DrawOp::SetDrawingMode));
     }
 }

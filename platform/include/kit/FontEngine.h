@@ -27,21 +27,7 @@ struct Glyph {
 	// Set when every coverage value is 0 or 255, so drawing can skip blending.
 	// Leaving it false is always correct, only slower.
 	bool binary = false;
-	// A binary glyph's ink as horizontal runs of full coverage, in bitmap
-	// coordinates, so that drawing stores the colour without reading the pixels
-	// under the glyph. Only used when `hasInkRuns` is set (by FindInkRuns).
-	struct InkRun {
-		int32_t row = 0;
-		int32_t column = 0;
-		int32_t length = 0;
-	};
-	std::vector<InkRun> inkRuns;
-	bool hasInkRuns = false;
 };
-
-// Fills in a glyph's ink runs from its coverage when the glyph is binary; leaves
-// any other glyph without them.
-void FindInkRuns(Glyph& glyph);
 
 class FontEngine {
 public:

@@ -1,0 +1,87 @@
+// `cmake --install` into a prefix that is then moved: the installed program
+// must find its modules and kits from wherever the prefix ends up, and the
+// screen saver daemon's description must offer what the program accepts.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+
+#include "CommandLine.h"
+#include "TestSupport.h"
+
+namespace {
+
+using testing_support::FileExists;
+using testing_support::RunProcess;
+using testing_support::TempDir;
+
+TEST(Install, TheInstalledProgramRunsFromAMovedPrefix) {
+    TempDir dir;
+    const std::string first = dir / "first";
+    const auto install = RunProcess({CRASHMIME_CMAKE, "--install", CRASHMIME_BINARY_DIR, "--prefix", first});
+    ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+    const std::string moved = dir / "moved";
+    ASSERT_EQ(std::rename(first.c_str(), moved.c_str()), 0);
+
+    for (const char* file : {"/bin/crashmime", "/lib/crashmime/libbe.so", "/lib/crashmime/libroot.so",
+                             "/lib/crashmime/libscreensaver.so", "/lib/crashmime/libnet.so",
+                             "/lib/crashmime/modules/Crashmime for BeOS R5",
+                             "/lib/crashmime/modules/Crashmime for BeOS R4.5.x",
+                             "/share/xscreensaver/config/crashmime.xml"}) {
+        EXPECT_TRUE(FileExists(moved + file)) << file;
+    }
+
+    // Nothing from the build tree: no library path, and the default module is
+    // the installed one, since the build tree's place does not exist beside it.
+    const testing_support::Environment env{{"HOME", dir.Path()},
+                                           {"XDG_CONFIG_HOME", dir / "config"},
+                                           {"LD_LIBRARY_PATH", ""}};
+    const std::string program = moved + "/bin/crashmime";
+    const struct {
+        const char* name;
+        std::vector<std::string> moduleArgs;
+    } cases[] = {
+        {"the default module (R5)", {}},
+        {"the R4.5.x module, bound to the program's kit",
+         {"--module", moved + "/lib/crashmime/modules/Crashmime for BeOS R4.5.x"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir / ("out-" + std::to_string(&c - cases));
+        std::vector<std::string> argv{program, "render", "--type", "0", "--frames", "2", "--out", out};
+        argv.insert(argv.end(), c.moduleArgs.begin(), c.moduleArgs.end());
+        const auto result = RunProcess(argv, env);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const auto image = testing_support::ReadPng(out + "/frame-0001.png");
+        ASSERT_TRUE(image.has_value());
+        EXPECT_EQ(image->At(0, 0).blue, 165) << "the 9x screen's blue";
+    }
+}
+
+TEST(Install, DaemonDescriptionOffersEveryCrashTypeAndTheIntervalRange) {
+    const std::string xml =
+        testing_support::ReadFile(std::string(CRASHMIME_SOURCE_DIR) + "/share/xscreensaver/config/crashmime.xml");
+    ASSERT_FALSE(xml.empty());
+    EXPECT_NE(xml.find("<screensaver name=\"crashmime\""), std::string::npos);
+    EXPECT_NE(xml.find("<command arg=\"run\"/>"), std::string::npos);
+    EXPECT_NE(xml.find("<command arg=\"-root\"/>"), std::string::npos);
+
+    const std::regex option("<option id=\"[a-z0-9]+\" _label=\"([^\"]*)\" arg-set=\"-type ([0-9]+)\"/>");
+    std::vector<std::pair<std::string, int>> options;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), option); it != std::sregex_iterator(); ++it) {
+        std::string label = (*it)[1];
+        label = std::regex_replace(label, std::regex("&quot;"), "\"");
+        options.emplace_back(label, std::stoi((*it)[2]));
+    }
+    const auto& labels = host::CrashTypeLabels();
+    ASSERT_EQ(options.size(), labels.size());
+    for (size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_EQ(options[i].first, labels[i]);
+        EXPECT_EQ(options[i].second, int(i));
+    }
+    EXPECT_TRUE(std::regex_search(xml, std::regex("arg=\"-interval %\"[^/]*low=\"10\" high=\"300\" default=\"30\"")))
+        << "the interval slider covers 10 s to 5 min";
+}
+
+}  // namespace

@@ -1,0 +1,361 @@
+// crashmime run end to end on private Xvfb servers: inside a parent window as a
+// screen saver daemon runs it, and in windows of its own. What the window shows
+// is compared with `crashmime render` of the same screen, size and frame: the
+// Windows 9x screen is complete and still from frame 1 on, so timing does not
+// matter.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "TestSupport.h"
+// Xlib's macros (None, True, Status) last, after the headers they would break.
+#include "XvfbSupport.h"
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::Image;
+using testing_support::TempDir;
+using xvfb_support::BackgroundProcess;
+using xvfb_support::Capture;
+using xvfb_support::CountDifferences;
+using xvfb_support::CrashmimeArgv;
+using xvfb_support::CrashmimeEnv;
+using xvfb_support::ParentWindow;
+using xvfb_support::WaitFor;
+using xvfb_support::XvfbServer;
+
+constexpr auto kShowTimeout = 10s;
+
+std::string Decimal(Window window) {
+    return std::to_string(window);
+}
+
+std::string Hex(Window window) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx", window);
+    return text;
+}
+
+// Frame 1 of the Windows 9x screen at this size, as `crashmime render` draws it.
+Image RenderedNinetyX(const TempDir& home, int width, int height) {
+    const std::string dir = home / ("render-" + std::to_string(width) + "x" + std::to_string(height));
+    const auto result = testing_support::RunCrashmime(
+        {"render", "--type", "0", "--frames", "2", "--size", std::to_string(width) + "x" + std::to_string(height),
+         "--out", dir},
+        home);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    std::string error;
+    auto image = testing_support::ReadPng(dir + "/frame-0001.png", &error);
+    EXPECT_TRUE(image.has_value()) << error;
+    return image.value_or(Image{});
+}
+
+// The image scaled up by a whole factor and placed at (left, top) on black.
+Image PlacedOnBlack(const Image& render, int width, int height, int factor, int left, int top) {
+    Image out;
+    out.width = width;
+    out.height = height;
+    out.rgba.assign(size_t(width) * size_t(height) * 4, 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint8_t* pixel = &out.rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+            pixel[3] = 255;
+            const int sx = (x - left) / factor;
+            const int sy = (y - top) / factor;
+            if (x < left || y < top || sx >= render.width || sy >= render.height) continue;
+            const rgb_color c = render.At(sx, sy);
+            pixel[0] = c.red;
+            pixel[1] = c.green;
+            pixel[2] = c.blue;
+        }
+    }
+    return out;
+}
+
+// Waits until the window shows `expected` exactly; on failure reports how far off it was.
+::testing::AssertionResult Shows(const XvfbServer& server, Window window, const Image& expected,
+                                 const std::function<rgb_color(rgb_color)>& quantize = {}) {
+    int64_t differences = -1;
+    const bool shown = WaitFor(
+        [&] {
+            differences = CountDifferences(expected, Capture(server.Connection(), window), quantize);
+            return differences == 0;
+        },
+        kShowTimeout);
+    if (shown) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differences << " pixels differ from the render (-1: other size)";
+}
+
+class XvfbEmbedTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_server.Ok()) << "Xvfb did not start (scripts/setup installs it)"; }
+
+    TempDir m_home;
+    XvfbServer m_server{{"640x480x24"}};
+};
+
+TEST_F(XvfbEmbedTest, DrawsTheScreenIntoTheGivenWindowHoweverItIsNamed) {
+    ParentWindow parent(m_server, 320, 240);
+    const Image expected = RenderedNinetyX(m_home, 320, 240);
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        testing_support::Environment env;
+    } cases[] = {
+        {"--root with $XSCREENSAVER_WINDOW in hex", {"run", "--root", "--type", "0"},
+         {{"XSCREENSAVER_WINDOW", Hex(parent.Id())}}},
+        {"-root and -type as a daemon writes them, decimal $XSCREENSAVER_WINDOW", {"run", "-root", "-type", "0"},
+         {{"XSCREENSAVER_WINDOW", Decimal(parent.Id())}}},
+        {"-window-id in decimal", {"run", "-window-id", Decimal(parent.Id()), "--type", "0"}, {}},
+        {"--window-id=0x...", {"run", "--window-id=" + Hex(parent.Id()), "--type", "0"}, {}},
+        {"$XSCREENSAVER_WINDOW alone", {"run", "--type", "0"}, {{"XSCREENSAVER_WINDOW", Hex(parent.Id())}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XClearWindow(m_server.Connection(), parent.Id());
+        XSync(m_server.Connection(), False);
+        BackgroundProcess run(CrashmimeArgv(c.args), CrashmimeEnv(m_home, m_server, c.env));
+        ASSERT_TRUE(run.Started());
+        EXPECT_TRUE(Shows(m_server, parent.Id(), expected)) << run.Stderr();
+        EXPECT_TRUE(xvfb_support::FindWindowsNamed(m_server.Connection(), "crashmime").empty())
+            << "embedded, it makes no window of its own";
+        run.Signal(SIGTERM);
+        EXPECT_EQ(run.WaitExit(2s), 0) << run.Stderr();
+    }
+}
+
+TEST_F(XvfbEmbedTest, ShowsARenderSizeScaledUpCentredOnBlack) {
+    ParentWindow parent(m_server, 400, 300);
+    const Image render = RenderedNinetyX(m_home, 160, 120);
+    BackgroundProcess run(CrashmimeArgv({"run", "-window-id", Decimal(parent.Id()), "--type", "0", "--render-size",
+                                         "160x120"}),
+                          CrashmimeEnv(m_home, m_server));
+    // 400 / 160 and 300 / 120 both allow 2: 320 x 240 at (40, 30).
+    EXPECT_TRUE(Shows(m_server, parent.Id(), PlacedOnBlack(render, 400, 300, 2, 40, 30))) << run.Stderr();
+}
+
+TEST_F(XvfbEmbedTest, EndsWithinASecondOfSigtermOrSigint) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        ParentWindow parent(m_server, 320, 240);
+        // Type 2, the SCO panic, ticks every 100 ms; random cycling would do too.
+        BackgroundProcess run(CrashmimeArgv({"run", "-window-id", Decimal(parent.Id()), "--type", "2"}),
+                              CrashmimeEnv(m_home, m_server));
+        ASSERT_TRUE(WaitFor([&] { return Capture(m_server.Connection(), parent.Id()).Count(rgb_color{0, 0, 0, 255}) <
+                                          320 * 240; },
+                            kShowTimeout))
+            << "nothing was drawn: " << run.Stderr();
+        const auto sent = std::chrono::steady_clock::now();
+        run.Signal(signal);
+        EXPECT_EQ(run.WaitExit(1s), 0) << run.Stderr();
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
+    }
+}
+
+TEST_F(XvfbEmbedTest, EndsWhenTheWindowIsDestroyed) {
+    ParentWindow parent(m_server, 320, 240);
+    BackgroundProcess run(CrashmimeArgv({"run", "-window-id", Decimal(parent.Id()), "--type", "0"}),
+                          CrashmimeEnv(m_home, m_server));
+    ASSERT_TRUE(Shows(m_server, parent.Id(), RenderedNinetyX(m_home, 320, 240))) << run.Stderr();
+    parent.Destroy();
+    EXPECT_EQ(run.WaitExit(2s), 0) << run.Stderr();
+}
+
+TEST_F(XvfbEmbedTest, AResizeStartsANewRunAtTheNewSize) {
+    ParentWindow parent(m_server, 320, 240);
+    BackgroundProcess run(CrashmimeArgv({"run", "-window-id", Decimal(parent.Id()), "--type", "0"}),
+                          CrashmimeEnv(m_home, m_server));
+    ASSERT_TRUE(Shows(m_server, parent.Id(), RenderedNinetyX(m_home, 320, 240))) << run.Stderr();
+    parent.Resize(500, 360);
+    EXPECT_TRUE(Shows(m_server, parent.Id(), RenderedNinetyX(m_home, 500, 360))) << run.Stderr();
+}
+
+TEST_F(XvfbEmbedTest, RepaintsAnExposedWindowFromTheFramebuffer) {
+    ParentWindow parent(m_server, 320, 240);
+    const Image expected = RenderedNinetyX(m_home, 320, 240);
+    BackgroundProcess run(CrashmimeArgv({"run", "-window-id", Decimal(parent.Id()), "--type", "0"}),
+                          CrashmimeEnv(m_home, m_server));
+    ASSERT_TRUE(Shows(m_server, parent.Id(), expected)) << run.Stderr();
+    // The 9x screen draws nothing after frame 1: only the expose can bring it back.
+    XClearArea(m_server.Connection(), parent.Id(), 0, 0, 0, 0, True);
+    XSync(m_server.Connection(), False);
+    EXPECT_TRUE(Shows(m_server, parent.Id(), expected)) << run.Stderr();
+}
+
+TEST_F(XvfbEmbedTest, SurvivesStopAndContinueAndGoesOnTicking) {
+    ParentWindow parent(m_server, 320, 240);
+    BackgroundProcess run(CrashmimeArgv({"run", "-window-id", Decimal(parent.Id()), "--type", "0"}),
+                          CrashmimeEnv(m_home, m_server));
+    ASSERT_TRUE(Shows(m_server, parent.Id(), RenderedNinetyX(m_home, 320, 240))) << run.Stderr();
+    run.Signal(SIGSTOP);
+    std::this_thread::sleep_for(1500ms);
+    // Resized while stopped: seen on resume, and drawn by the ticks after it.
+    parent.Resize(400, 300);
+    run.Signal(SIGCONT);
+    EXPECT_TRUE(Shows(m_server, parent.Id(), RenderedNinetyX(m_home, 400, 300))) << run.Stderr();
+    EXPECT_FALSE(run.WaitExit(0ms).has_value());
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.WaitExit(1s), 0) << run.Stderr();
+}
+
+TEST_F(XvfbEmbedTest, AWindowThatDoesNotExistIsOneLineAndExitCodeOne) {
+    ParentWindow parent(m_server, 32, 32);
+    const Window gone = parent.Id();
+    parent.Destroy();
+    const struct {
+        std::vector<std::string> args;
+        testing_support::Environment env;
+    } cases[] = {
+        {{"run", "-window-id", Decimal(gone)}, {}},
+        {{"run", "-root"}, {{"XSCREENSAVER_WINDOW", Hex(gone)}}},
+    };
+    for (const auto& c : cases) {
+        const auto result = testing_support::RunCrashmime(c.args, m_home, CrashmimeEnv(m_home, m_server, c.env), 10);
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        EXPECT_NE(result.err.find(Hex(gone)), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+    }
+}
+
+TEST(XvfbVisualTest, ShowsTheRightColoursOnEveryScreenDepthWithAndWithoutSharedMemory) {
+    const struct {
+        const char* name;
+        const char* screen;
+        std::vector<std::string> extra;
+        bool embedded;
+        int redBits, greenBits, blueBits;
+    } cases[] = {
+        {"16-bit, embedded", "640x480x16", {}, true, 5, 6, 5},
+        {"16-bit, full screen", "640x480x16", {}, false, 5, 6, 5},
+        {"16-bit, embedded, no MIT-SHM", "640x480x16", {"-extension", "MIT-SHM"}, true, 5, 6, 5},
+        {"24-bit, embedded, no MIT-SHM", "640x480x24", {"-extension", "MIT-SHM"}, true, 8, 8, 8},
+    };
+    TempDir home;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XvfbServer server({c.screen}, c.extra);
+        ASSERT_TRUE(server.Ok());
+        ParentWindow parent(server, 640, 480);
+        std::vector<std::string> args{"run", "--type", "0"};
+        if (c.embedded) args.insert(args.end(), {"-window-id", Decimal(parent.Id())});
+        BackgroundProcess run(CrashmimeArgv(args), CrashmimeEnv(home, server));
+        const auto quantize = [&](rgb_color color) {
+            return xvfb_support::Quantize(color, c.redBits, c.greenBits, c.blueBits);
+        };
+        EXPECT_TRUE(Shows(server, server.Root(), RenderedNinetyX(home, 640, 480), quantize)) << run.Stderr();
+        // The 9x blue (0, 0, 165) on 5 bits is 20, which reads back as 165.
+        EXPECT_EQ(Capture(server.Connection(), server.Root()).At(0, 0).blue, 165);
+        run.Signal(SIGTERM);
+        EXPECT_EQ(run.WaitExit(1s), 0) << run.Stderr();
+    }
+}
+
+// Windows of its own: full screen or --windowed, ended by input.
+class XvfbStandaloneTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_server.Ok()) << "Xvfb did not start (scripts/setup installs it)"; }
+
+    // Waits until the run's window shows the 9x blue at its centre.
+    bool WindowUp(const BackgroundProcess& run) {
+        return WaitFor(
+            [&] {
+                if (!run.Started()) return false;
+                const Image screen = Capture(m_server.Connection(), m_server.Root());
+                return screen.At(320, 240).blue == 165 && screen.At(320, 240).red == 0;
+            },
+            kShowTimeout);
+    }
+
+    void MovePointer(int x, int y) {
+        XTestFakeMotionEvent(m_server.Connection(), 0, x, y, 0);
+        XSync(m_server.Connection(), False);
+    }
+
+    TempDir m_home;
+    XvfbServer m_server{{"640x480x24"}};
+};
+
+TEST_F(XvfbStandaloneTest, FullScreenShowsTheRunAtTheDisplaySize) {
+    BackgroundProcess run(CrashmimeArgv({"run", "--type", "0"}), CrashmimeEnv(m_home, m_server));
+    EXPECT_TRUE(Shows(m_server, m_server.Root(), RenderedNinetyX(m_home, 640, 480))) << run.Stderr();
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.WaitExit(1s), 0) << run.Stderr();
+    EXPECT_TRUE(xvfb_support::FindWindowsNamed(m_server.Connection(), "crashmime").empty())
+        << "the window is gone at the end";
+}
+
+TEST_F(XvfbStandaloneTest, RenderSizeIsScaledByTheLargestWholeFactorCentredOnBlack) {
+    const struct {
+        const char* size;
+        int width, height, factor, left, top;
+    } cases[] = {{"320x240", 320, 240, 2, 0, 0}, {"200x150", 200, 150, 3, 20, 15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const Image render = RenderedNinetyX(m_home, c.width, c.height);
+        BackgroundProcess run(CrashmimeArgv({"run", "--type", "0", "--render-size", c.size}),
+                              CrashmimeEnv(m_home, m_server));
+        EXPECT_TRUE(Shows(m_server, m_server.Root(), PlacedOnBlack(render, 640, 480, c.factor, c.left, c.top)))
+            << run.Stderr();
+        run.Signal(SIGTERM);
+        EXPECT_EQ(run.WaitExit(1s), 0) << run.Stderr();
+    }
+}
+
+TEST_F(XvfbStandaloneTest, WindowedRunEndsOnInputButNotOnASmallNudge) {
+    enum class Input { Key, Button, SmallMove, LargeMove };
+    const struct {
+        const char* name;
+        Input input;
+        bool ends;
+    } cases[] = {
+        {"a key press", Input::Key, true},
+        {"a mouse button", Input::Button, true},
+        {"a nudge of 2 pixels", Input::SmallMove, false},
+        {"a movement of 40 pixels", Input::LargeMove, true},
+    };
+    ::Display* display = m_server.Connection();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The pointer rests over the middle, where the window opens; without
+        // a window manager the keyboard follows the pointer.
+        MovePointer(320, 240);
+        BackgroundProcess run(CrashmimeArgv({"run", "--type", "0", "--windowed", "200x150"}),
+                              CrashmimeEnv(m_home, m_server));
+        ASSERT_TRUE(WindowUp(run)) << run.Stderr();
+        std::this_thread::sleep_for(200ms);
+        switch (c.input) {
+            case Input::Key: {
+                const KeyCode space = XKeysymToKeycode(display, XStringToKeysym("space"));
+                XTestFakeKeyEvent(display, space, True, 0);
+                XTestFakeKeyEvent(display, space, False, 0);
+                break;
+            }
+            case Input::Button:
+                XTestFakeButtonEvent(display, 1, True, 0);
+                XTestFakeButtonEvent(display, 1, False, 0);
+                break;
+            case Input::SmallMove:
+                MovePointer(322, 241);
+                break;
+            case Input::LargeMove:
+                MovePointer(330, 240);
+                MovePointer(360, 240);
+                break;
+        }
+        XSync(display, False);
+        if (c.ends) {
+            EXPECT_EQ(run.WaitExit(2s), 0) << run.Stderr();
+        } else {
+            EXPECT_FALSE(run.WaitExit(700ms).has_value()) << "ended: " << run.Stderr();
+            run.Signal(SIGTERM);
+            EXPECT_EQ(run.WaitExit(1s), 0) << run.Stderr();
+        }
+    }
+}
+
+}  // namespace
