@@ -24,6 +24,32 @@ bool IsFile(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// The loader maps each loadable segment from the file without checking that the
+// file holds it: a truncated module would fault (SIGBUS) inside dlopen when the
+// missing pages are touched. The program header table and every segment's file
+// bytes must lie within the file. Other ELF classes are left to dlopen to refuse.
+std::string CheckSegmentsInFile(int fd, const Elf64_Ehdr& header, off_t fileSize) {
+    const auto size = uint64_t(fileSize);
+    const auto within = [size](uint64_t offset, uint64_t length) {
+        return offset <= size && length <= size - offset;
+    };
+    const std::string truncated = "is truncated or damaged (its segments lie past the end of the file)";
+    if (header.e_phentsize != sizeof(Elf64_Phdr) ||
+        !within(header.e_phoff, uint64_t(header.e_phnum) * sizeof(Elf64_Phdr)))
+        return truncated;
+    for (uint16_t i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment{};
+        const off_t at = off_t(header.e_phoff + uint64_t(i) * sizeof segment);
+        ssize_t got;
+        do {
+            got = ::pread(fd, &segment, sizeof segment, at);
+        } while (got < 0 && errno == EINTR);
+        if (got != ssize_t(sizeof segment)) return truncated;
+        if (segment.p_type == PT_LOAD && !within(segment.p_offset, segment.p_filesz)) return truncated;
+    }
+    return {};
+}
+
 // Checks what dlopen would report less clearly: that the path names a readable
 // ELF shared object. Returns an empty string or the problem.
 std::string CheckModuleFile(const std::string& path) {
@@ -43,12 +69,20 @@ std::string CheckModuleFile(const std::string& path) {
         got = ::read(fd, &header, sizeof header);
     } while (got < 0 && errno == EINTR);
     const int readError = errno;
-    ::close(fd);
-    if (got < 0) return std::string("cannot be read: ") + std::strerror(readError);
+    if (got < 0) {
+        ::close(fd);
+        return std::string("cannot be read: ") + std::strerror(readError);
+    }
     const bool elf = size_t(got) >= EI_NIDENT && std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0;
-    if (!elf || size_t(got) < sizeof(Elf32_Ehdr) || header.e_type != ET_DYN)
+    if (!elf || size_t(got) < sizeof(Elf32_Ehdr) || header.e_type != ET_DYN) {
+        ::close(fd);
         return "is not an ELF shared object";
-    return {};
+    }
+    const std::string cut = header.e_ident[EI_CLASS] == ELFCLASS64 && size_t(got) == sizeof header
+                                ? CheckSegmentsInFile(fd, header, info.st_size)
+                                : std::string();
+    ::close(fd);
+    return cut;
 }
 
 }  // namespace

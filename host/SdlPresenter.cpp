@@ -32,6 +32,11 @@ public:
         // Full screen on several displays: a window losing focus to another
         // display's window must stay where it is.
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        // The window surface as the windowing system's own image (MIT-SHM on
+        // X11), updated only where damaged; not a GL texture redrawn whole on
+        // every update, which with a software GL costs a full-screen copy and
+        // a hundred megabytes.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             throw RuntimeError(std::string("cannot open the display: ") + SDL_GetError());
         }

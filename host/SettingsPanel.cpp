@@ -9,13 +9,6 @@ namespace host {
 
 namespace {
 
-// Views that joined the window through a parent's AddChild become handlers of
-// the window here, so that messages posted to them are taken.
-void AddHandlers(BWindow& window, BView* view) {
-    if (view->Looper() != &window) window.AddHandler(view);
-    for (int32 i = 0; i < view->CountChildren(); ++i) AddHandlers(window, view->ChildAt(i));
-}
-
 template <typename Control>
 Control* FindControl(BView* view) {
     if (auto* control = dynamic_cast<Control*>(view)) return control;
@@ -40,7 +33,6 @@ SettingsPanel::SettingsPanel(BScreenSaver& saver)
     // a window, with the window locked.
     m_window->Lock();
     m_saver.StartConfig(m_panel);
-    AddHandlers(*m_window, m_panel);
     m_typeField = FindControl<BMenuField>(m_panel);
     m_slider = FindControl<BSlider>(m_panel);
     m_window->Unlock();

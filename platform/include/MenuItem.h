@@ -22,8 +22,6 @@ public:
 	char Shortcut(uint32* modifiers = NULL) const;
 	BMenu* Menu() const;
 
-	virtual status_t Invoke(BMessage* message = NULL);
-
 protected:
 	virtual const void* InvokeSource() const;
 

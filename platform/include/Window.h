@@ -56,7 +56,6 @@ private:
 	// click chooses an item or lands elsewhere.
 	void OpenMenu(BMenuField* field);
 	void CloseMenu();
-	void AttachHandlers(BView* view);  // makes the view and its children handlers of this looper
 	bool Contains(const BView* view) const;
 	void RouteMouse(BMessage* message);
 

@@ -5,7 +5,6 @@
 #include <Message.h>
 #include <Window.h>
 
-#include "ControlSupport.h"
 
 BControl::BControl(BRect frame, const char* name, const char* label, BMessage* message, uint32 resizingMode,
                    uint32 flags)
@@ -50,7 +49,6 @@ void BControl::SetEnabled(bool enabled) {
 bool BControl::IsEnabled() const { return m_enabled; }
 
 status_t BControl::Invoke(BMessage* message) {
-    kit::JoinTargetToWindow(Target());
     return BInvoker::Invoke(message);
 }
 

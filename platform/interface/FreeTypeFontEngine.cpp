@@ -150,7 +150,8 @@ public:
         return Find(key, codePoint);
     }
 
-    void GetGlyphs(const BFont& font, const uint32_t* codePoints, size_t count, const Glyph** glyphs) override {
+    void GetGlyphs(const BFont& font, const uint32_t* codePoints, size_t count,
+                   const Glyph** glyphs) override {
         const FontKey key = KeyFor(font);
         std::lock_guard<std::mutex> guard(m_lock);
         AsciiGlyphs& ascii = AsciiFor(key);

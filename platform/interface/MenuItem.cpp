@@ -4,7 +4,6 @@
 #include <MenuItem.h>
 #include <Message.h>
 
-#include "ControlSupport.h"
 
 BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32 modifiers)
     : BInvoker(message, nullptr),
@@ -36,10 +35,5 @@ char BMenuItem::Shortcut(uint32* modifiers) const {
 }
 
 BMenu* BMenuItem::Menu() const { return m_menu; }
-
-status_t BMenuItem::Invoke(BMessage* message) {
-    kit::JoinTargetToWindow(Target());
-    return BInvoker::Invoke(message);
-}
 
 const void* BMenuItem::InvokeSource() const { return static_cast<const BMenuItem*>(this); }

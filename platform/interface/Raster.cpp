@@ -12,9 +12,6 @@ namespace kit::raster {
 
 namespace {
 
-// Rows narrower than this many pixels are filled by a plain loop.
-constexpr size_t kNarrowFill = 32;
-
 bool PatternBit(const pattern& p, int32_t x, int32_t y) {
     return (p.data[y & 7] >> (7 - (x & 7))) & 1;
 }
@@ -50,15 +47,6 @@ void FillPixels(Surface& surface, IntRect rect, uint32_t packed) {
         // Whole rows are one contiguous run.
         std::wmemset(reinterpret_cast<wchar_t*>(Row(surface, rect.top)), unit,
                      width * size_t(rect.bottom - rect.top + 1));
-        return;
-    }
-    if (width < kNarrowFill) {
-        // Narrow columns (borders, bars, a cursor): a call per row would cost
-        // more than the stores.
-        for (int32_t y = rect.top; y <= rect.bottom; ++y) {
-            uint32_t* row = Row(surface, y) + rect.left;
-            for (size_t x = 0; x < width; ++x) row[x] = packed;
-        }
         return;
     }
     for (int32_t y = rect.top; y <= rect.bottom; ++y) {
@@ -156,7 +144,8 @@ namespace {
 
 // out[i] = packed wherever cov[i] is 255, for `count` pixels. Called once per
 // glyph row: worth inlining into both glyph loops.
-[[gnu::always_inline]] inline void WriteFullCoverage(uint32_t* out, const uint8_t* cov, int32_t count, uint32_t packed) {
+[[gnu::always_inline]] inline void WriteFullCoverage(uint32_t* out, const uint8_t* cov, int32_t count,
+                                                     uint32_t packed) {
     int32_t i = 0;
 #if defined(__SSE2__)
     // Four pixels at a time: each coverage byte of 255 widens to a 32-bit mask

@@ -339,7 +339,11 @@ void BView::SetWindow(BWindow* window) {
     if (m_window == window) return;
     BWindow* const previous = m_window;
     m_window = window;
+    // A view in a window is one of the window's handlers, so that messages posted
+    // to it (by its controls, say) are delivered on the window's thread.
+    if (previous != nullptr) previous->RemoveHandler(this);
     if (window != nullptr) {
+        window->AddHandler(this);
         AttachedToWindow();
     } else if (previous != nullptr) {
         DetachedFromWindow();

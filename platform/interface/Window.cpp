@@ -12,7 +12,6 @@
 
 #include <algorithm>
 
-#include "ControlSupport.h"
 
 namespace {
 
@@ -47,16 +46,6 @@ bool InTree(const BView* root, const BView* view) {
 
 }  // namespace
 
-namespace kit {
-
-void JoinTargetToWindow(const BHandler* target) {
-    auto* view = dynamic_cast<BView*>(const_cast<BHandler*>(target));
-    if (view == nullptr || view->Looper() != nullptr) return;
-    if (BWindow* window = view->Window()) window->AddHandler(view);
-}
-
-}  // namespace kit
-
 BWindow::BWindow(BRect frame, const char* title, uint32)
     : BLooper(title),
       m_surface(std::make_unique<kit::Surface>(frame.IntegerWidth() + 1, frame.IntegerHeight() + 1)),
@@ -68,7 +57,6 @@ BWindow::BWindow(BRect frame, const char* title, uint32)
       m_mouseView(nullptr),
       m_openMenuField(nullptr) {
     m_topView->SetWindow(this);
-    AddHandler(m_topView.get());
 }
 
 BWindow::~BWindow() {
@@ -82,7 +70,6 @@ void BWindow::AddChild(BView* view, BView* before) {
     if (view == nullptr) return;
     Lock();
     m_topView->AddChild(view, before);
-    AttachHandlers(view);
     Unlock();
 }
 
@@ -145,9 +132,6 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler) {
 void BWindow::RouteMouse(BMessage* message) {
     BPoint where;
     if (message->FindPoint("where", &where) != B_OK) return;
-    // Views added to the tree after the window took them (by a view's own
-    // AddChild) become handlers here at the latest.
-    AttachHandlers(m_topView.get());
     if (m_mouseView != nullptr && !InTree(m_topView.get(), m_mouseView)) m_mouseView = nullptr;
 
     if (m_openMenuField != nullptr) {
@@ -211,11 +195,6 @@ void BWindow::CloseMenu() {
     m_openMenuField = nullptr;
     // What the menu covered comes back.
     m_topView->Invalidate();
-}
-
-void BWindow::AttachHandlers(BView* view) {
-    if (view->Looper() != this) AddHandler(view);
-    for (int32 i = 0; i < view->CountChildren(); ++i) AttachHandlers(view->ChildAt(i));
 }
 
 bool BWindow::Contains(const BView* view) const { return InTree(m_topView.get(), view); }
