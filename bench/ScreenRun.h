@@ -36,8 +36,8 @@ struct ScreenType {
 };
 
 inline constexpr ScreenType kScreenTypes[] = {
-    {kCrashWindows9x, "Windows9x", 2}, {kCrashWindowsNT, "WindowsNT", 2}, {kCrashSCO, "SCO", 90},
-    {kCrashSparcLinux, "SparcLinux", 2}, {kCrashAmiga, "Amiga", 5},      {kCrashAtari, "Atari", 11},
+    {kCrashWindows9x, "Windows9x", 2},   {kCrashWindowsNT, "WindowsNT", 2}, {kCrashSCO, "SCO", 90},
+    {kCrashSparcLinux, "SparcLinux", 2}, {kCrashAmiga, "Amiga", 5},         {kCrashAtari, "Atari", 11},
     {kCrashSadMac, "SadMac", 2},         {kCrashMacsBug, "MacsBug", 2},
 };
 

@@ -33,7 +33,9 @@ std::string CheckSegmentsInFile(int fd, const Elf64_Ehdr& header, off_t fileSize
     const auto within = [size](uint64_t offset, uint64_t length) {
         return offset <= size && length <= size - offset;
     };
-    const std::string truncated = "is truncated or damaged (its segments lie past the end of the file)";
+    const std::string truncated = "cannot be loaded: truncated or damaged (a segment lies past the end of the file)";
+    // No segments at all: nothing would be mapped, and dlopen says what is wrong.
+    if (header.e_phnum == 0) return {};
     if (header.e_phentsize != sizeof(Elf64_Phdr) ||
         !within(header.e_phoff, uint64_t(header.e_phnum) * sizeof(Elf64_Phdr)))
         return truncated;

@@ -24,11 +24,12 @@ const CommandSpec kRunSpec{
     "With --root, or when $XSCREENSAVER_WINDOW is set and no window is asked for, it draws into\n"
     "the screen saver daemon's window ($XSCREENSAVER_WINDOW) or else the root window.",
     {
-        {"module", OptionValue::Required, "PATH", "the module to run (default: the R5 build beside crashmime)"},
+        {"module", OptionValue::Required, "PATH",
+         "the module to run (default: the R5 build beside crashmime)"},
         {"type", OptionValue::Required, "N", "crash type: a number or a menu label (default: stored setting)",
          SingleDash::Accepted},
-        {"interval", OptionValue::Required, "S", "seconds between random-cycle switches (default: stored setting)",
-         SingleDash::Accepted},
+        {"interval", OptionValue::Required, "S",
+         "seconds between random-cycle switches (default: stored setting)", SingleDash::Accepted},
         {"windowed", OptionValue::Required, "WxH", "a window of this size instead of full screen"},
         {"window-id", OptionValue::Required, "ID", "draw into this existing window (0x... or decimal)",
          SingleDash::Accepted},
@@ -57,7 +58,8 @@ std::optional<EmbedRequest> EmbedTarget(const ParsedOptions& options) {
     EmbedRequest request;
     if (windowId) {
         request.window = ParseWindowId(*windowId);
-        if (!request.window) throw UsageError("--window-id: '" + *windowId + "' is not a window id (0x... or decimal)");
+        if (!request.window)
+            throw UsageError("--window-id: '" + *windowId + "' is not a window id (0x... or decimal)");
         return request;
     }
     const std::optional<std::string> daemonWindow = DaemonWindow();

@@ -40,6 +40,18 @@ public:
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             throw RuntimeError(std::string("cannot open the display: ") + SDL_GetError());
         }
+        // Without a display SDL falls back to its offscreen driver: the run would
+        // show nothing and no key could end it. Only a driver the user asked for
+        // by SDL_VIDEODRIVER is taken beyond X11 and Wayland.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (SDL_getenv("SDL_VIDEODRIVER") == nullptr &&
+            (driver == nullptr || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0))) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            const char* display = SDL_getenv("DISPLAY");
+            throw RuntimeError(
+                std::string("cannot open the display: no X11 or Wayland display (DISPLAY is ") +
+                (display != nullptr ? "'" + std::string(display) + "'" : "not set") + ")");
+        }
     }
     ~SdlVideo() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
     SdlVideo(const SdlVideo&) = delete;
@@ -79,7 +91,8 @@ PixelLayout LayoutOf(const SDL_PixelFormat& format) {
 // the screen.
 class SdlOutput : public kit::Presenter {
 public:
-    SdlOutput(SDL_Window* window, std::optional<Size> renderSize) : m_window(window), m_renderSize(renderSize) {}
+    SdlOutput(SDL_Window* window, std::optional<Size> renderSize)
+        : m_window(window), m_renderSize(renderSize) {}
 
     SDL_Window* Window() const { return m_window.get(); }
     uint32_t Id() const { return SDL_GetWindowID(m_window.get()); }
@@ -171,8 +184,8 @@ std::vector<std::unique_ptr<SdlOutput>> OpenWindows(const SdlRequest& request) {
         outputs.push_back(std::make_unique<SdlOutput>(window, request.renderSize));
     };
     if (request.windowed) {
-        open(SDL_CreateWindow("crashmime", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, request.windowed->width,
-                              request.windowed->height, SDL_WINDOW_SHOWN));
+        open(SDL_CreateWindow("crashmime", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              request.windowed->width, request.windowed->height, SDL_WINDOW_SHOWN));
         return outputs;
     }
     const int displays = SDL_GetNumVideoDisplays();

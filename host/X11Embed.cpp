@@ -28,8 +28,8 @@ std::optional<uint32_t> ParseWindowId(const std::string& text) {
     }
     if (digits.empty() || digits.size() > 10) return std::nullopt;
     for (const char c : digits) {
-        const bool ok = base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) != 0
-                                   : (c >= '0' && c <= '9');
+        const bool ok =
+            base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : (c >= '0' && c <= '9');
         if (!ok) return std::nullopt;
     }
     const unsigned long long value = std::strtoull(digits.c_str(), nullptr, base);
@@ -136,7 +136,8 @@ public:
         target.layout.greenMask = uint32_t(visual->green_mask);
         target.layout.blueMask = uint32_t(visual->blue_mask);
         const uint32_t depthBits = depth >= 32 ? 0xffffffffu : (1u << depth) - 1;
-        target.layout.opaqueMask = depthBits & ~uint32_t(visual->red_mask | visual->green_mask | visual->blue_mask);
+        target.layout.opaqueMask =
+            depthBits & ~uint32_t(visual->red_mask | visual->green_mask | visual->blue_mask);
         target.layout.bytesPerPixel = m_image->bits_per_pixel / 8;
         target.layout.byteOrder = m_image->byte_order == LSBFirst ? ByteOrder::LsbFirst : ByteOrder::MsbFirst;
         return target;
@@ -148,9 +149,11 @@ public:
         const unsigned width = unsigned(rect.right - rect.left + 1);
         const unsigned height = unsigned(rect.bottom - rect.top + 1);
         if (m_shared) {
-            XShmPutImage(m_display, window, gc, m_image, rect.left, rect.top, rect.left, rect.top, width, height, False);
+            XShmPutImage(m_display, window, gc, m_image, rect.left, rect.top, rect.left, rect.top, width,
+                         height, False);
         } else {
-            XPutImage(m_display, window, gc, m_image, rect.left, rect.top, rect.left, rect.top, width, height);
+            XPutImage(m_display, window, gc, m_image, rect.left, rect.top, rect.left, rect.top, width,
+                      height);
         }
     }
 
@@ -159,7 +162,8 @@ private:
         XImage* image = XShmCreateImage(m_display, visual, unsigned(depth), ZPixmap, nullptr, &m_shm,
                                         unsigned(size.width), unsigned(size.height));
         if (image == nullptr) return;
-        m_shm.shmid = shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * size_t(image->height), IPC_CREAT | 0600);
+        m_shm.shmid =
+            shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * size_t(image->height), IPC_CREAT | 0600);
         if (m_shm.shmid < 0) {
             XDestroyImage(image);
             return;
@@ -193,7 +197,8 @@ private:
         m_image = XCreateImage(m_display, visual, unsigned(depth), ZPixmap, 0, nullptr, unsigned(size.width),
                                unsigned(size.height), 32, 0);
         if (m_image == nullptr) throw RuntimeError("cannot make an image of the window's size");
-        m_image->data = static_cast<char*>(std::calloc(size_t(m_image->bytes_per_line), size_t(m_image->height)));
+        m_image->data =
+            static_cast<char*>(std::calloc(size_t(m_image->bytes_per_line), size_t(m_image->height)));
         if (m_image->data == nullptr) {
             XDestroyImage(m_image);
             m_image = nullptr;
@@ -314,7 +319,8 @@ int RunEmbedded(const LoadedModule& module, const BMessage& settings, const Embe
     DisplayPtr display(XOpenDisplay(nullptr));
     if (display == nullptr) {
         const char* name = std::getenv("DISPLAY");
-        throw RuntimeError(std::string("cannot open the X display ") + (name != nullptr && *name ? name : "(DISPLAY is not set)"));
+        throw RuntimeError(std::string("cannot open the X display ") +
+                           (name != nullptr && *name ? name : "(DISPLAY is not set)"));
     }
     Display* dpy = display.get();
     const Window window = request.window ? Window(*request.window) : DefaultRootWindow(dpy);

@@ -55,7 +55,8 @@ TEST(Gallery, ListsEveryCrashScreenAndThePreview) {
         types[size_t(type)] = true;
         EXPECT_EQ(picture.size, "640x480") << picture.file;
     }
-    for (size_t type = 0; type < types.size(); ++type) EXPECT_TRUE(types[type]) << "no picture of type " << type;
+    for (size_t type = 0; type < types.size(); ++type)
+        EXPECT_TRUE(types[type]) << "no picture of type " << type;
     EXPECT_TRUE(preview);
 }
 
@@ -67,8 +68,8 @@ TEST(Gallery, CommittedPicturesMatchWhatTheProgramDraws) {
         if (picture.command == "render") {
             const std::string dir = home / (picture.file + ".frames");
             const auto result = testing_support::RunCrashmime(
-                {"render", "--type", picture.type, "--size", picture.size, "--start-time", kStartTime, "--frames",
-                 std::to_string(picture.frame + 1), "--out", dir},
+                {"render", "--type", picture.type, "--size", picture.size, "--start-time", kStartTime,
+                 "--frames", std::to_string(picture.frame + 1), "--out", dir},
                 home);
             ASSERT_EQ(result.exitCode, 0) << result.err;
             char name[32];
@@ -86,7 +87,8 @@ TEST(Gallery, CommittedPicturesMatchWhatTheProgramDraws) {
         const auto drawn = testing_support::ReadPng(fresh, &error);
         ASSERT_TRUE(drawn.has_value()) << error;
         EXPECT_TRUE(testing_support::SamePixels(*committed, *drawn))
-            << "docs/gallery/" << picture.file << " no longer matches what crashmime draws: run scripts/gallery";
+            << "docs/gallery/" << picture.file
+            << " no longer matches what crashmime draws: run scripts/gallery";
     }
 }
 

@@ -24,19 +24,18 @@ TEST(Install, TheInstalledProgramRunsFromAMovedPrefix) {
     const std::string moved = dir / "moved";
     ASSERT_EQ(std::rename(first.c_str(), moved.c_str()), 0);
 
-    for (const char* file : {"/bin/crashmime", "/lib/crashmime/libbe.so", "/lib/crashmime/libroot.so",
-                             "/lib/crashmime/libscreensaver.so", "/lib/crashmime/libnet.so",
-                             "/lib/crashmime/modules/Crashmime for BeOS R5",
-                             "/lib/crashmime/modules/Crashmime for BeOS R4.5.x",
-                             "/share/xscreensaver/config/crashmime.xml"}) {
+    for (const char* file :
+         {"/bin/crashmime", "/lib/crashmime/libbe.so", "/lib/crashmime/libroot.so",
+          "/lib/crashmime/libscreensaver.so", "/lib/crashmime/libnet.so",
+          "/lib/crashmime/modules/Crashmime for BeOS R5", "/lib/crashmime/modules/Crashmime for BeOS R4.5.x",
+          "/share/xscreensaver/config/crashmime.xml"}) {
         EXPECT_TRUE(FileExists(moved + file)) << file;
     }
 
     // Nothing from the build tree: no library path, and the default module is
     // the installed one, since the build tree's place does not exist beside it.
-    const testing_support::Environment env{{"HOME", dir.Path()},
-                                           {"XDG_CONFIG_HOME", dir / "config"},
-                                           {"LD_LIBRARY_PATH", ""}};
+    const testing_support::Environment env{
+        {"HOME", dir.Path()}, {"XDG_CONFIG_HOME", dir / "config"}, {"LD_LIBRARY_PATH", ""}};
     const std::string program = moved + "/bin/crashmime";
     const struct {
         const char* name;
@@ -60,8 +59,8 @@ TEST(Install, TheInstalledProgramRunsFromAMovedPrefix) {
 }
 
 TEST(Install, DaemonDescriptionOffersEveryCrashTypeAndTheIntervalRange) {
-    const std::string xml =
-        testing_support::ReadFile(std::string(CRASHMIME_SOURCE_DIR) + "/share/xscreensaver/config/crashmime.xml");
+    const std::string xml = testing_support::ReadFile(std::string(CRASHMIME_SOURCE_DIR) +
+                                                      "/share/xscreensaver/config/crashmime.xml");
     ASSERT_FALSE(xml.empty());
     EXPECT_NE(xml.find("<screensaver name=\"crashmime\""), std::string::npos);
     EXPECT_NE(xml.find("<command arg=\"run\"/>"), std::string::npos);
@@ -80,7 +79,8 @@ TEST(Install, DaemonDescriptionOffersEveryCrashTypeAndTheIntervalRange) {
         EXPECT_EQ(options[i].first, labels[i]);
         EXPECT_EQ(options[i].second, int(i));
     }
-    EXPECT_TRUE(std::regex_search(xml, std::regex("arg=\"-interval %\"[^/]*low=\"10\" high=\"300\" default=\"30\"")))
+    EXPECT_TRUE(
+        std::regex_search(xml, std::regex("arg=\"-interval %\"[^/]*low=\"10\" high=\"300\" default=\"30\"")))
         << "the interval slider covers 10 s to 5 min";
 }
 

@@ -37,16 +37,24 @@ struct ScheduleCase {
 
 TEST(LiveTickSchedule, KeepsCadenceAndDropsTicksMissedDuringAPause) {
     const ScheduleCase cases[] = {
-        {"on time keeps the cadence", 0, {{0, 100000, 100000}, {100300, 100000, 200000}, {200100, 100000, 300000}}},
-        {"a Draw that ran long does not stretch the next tick", 0, {{0, 50000, 50000}, {70000, 50000, 100000}}},
+        {"on time keeps the cadence",
+         0,
+         {{0, 100000, 100000}, {100300, 100000, 200000}, {200100, 100000, 300000}}},
+        {"a Draw that ran long does not stretch the next tick",
+         0,
+         {{0, 50000, 50000}, {70000, 50000, 100000}}},
         {"a new tick length counts from the tick that set it",
          0,
          {{0, 100000, 100000}, {100000, 300000, 400000}, {400000, 50000, 450000}}},
         // Stopped for ten seconds (SIGSTOP) with a 50 ms tick: one tick on
         // resume, the next one tick later, not two hundred at once.
-        {"a pause drops the missed ticks", 0, {{0, 50000, 50000}, {10050000, 50000, 10100000}, {10100000, 50000, 10150000}}},
+        {"a pause drops the missed ticks",
+         0,
+         {{0, 50000, 50000}, {10050000, 50000, 10100000}, {10100000, 50000, 10150000}}},
         {"exactly one tick late counts as a pause", 0, {{100000, 100000, 200000}}},
-        {"a zero tick is held at the shortest tick", 0, {{0, 0, kMinLiveTick}, {kMinLiveTick, -5, 2 * kMinLiveTick}}},
+        {"a zero tick is held at the shortest tick",
+         0,
+         {{0, 0, kMinLiveTick}, {kMinLiveTick, -5, 2 * kMinLiveTick}}},
     };
     for (const ScheduleCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,7 +150,8 @@ TEST(LivePlacement, ScalesByTheLargestWholeFactorThatFitsCentred) {
     };
     for (const auto& c : cases) {
         const Placement placement = PlaceRender(c.render, c.window);
-        EXPECT_EQ(placement.factor, c.factor) << c.render.width << "x" << c.render.height << " in " << c.window.width;
+        EXPECT_EQ(placement.factor, c.factor)
+            << c.render.width << "x" << c.render.height << " in " << c.window.width;
         EXPECT_EQ(placement.left, c.left);
         EXPECT_EQ(placement.top, c.top);
     }
@@ -171,7 +180,8 @@ protected:
         return PixelTarget{m_bytes.data(), width, height, size_t(width * layout.bytesPerPixel), layout};
     }
     uint32_t ValueAt(const PixelTarget& target, int32_t x, int32_t y) const {
-        const uint8_t* at = m_bytes.data() + size_t(y) * target.stride + size_t(x * target.layout.bytesPerPixel);
+        const uint8_t* at =
+            m_bytes.data() + size_t(y) * target.stride + size_t(x * target.layout.bytesPerPixel);
         uint32_t value = 0;
         const int n = target.layout.bytesPerPixel;
         for (int i = 0; i < n; ++i) {
@@ -242,10 +252,12 @@ TEST(LiveWindowId, ReadsHexAndDecimalAsDaemonsWriteThem) {
         const char* text;
         std::optional<uint32_t> id;
     } cases[] = {
-        {"0x1a00007", 0x1a00007}, {"0X1A00007", 0x1a00007}, {"27262983", 27262983}, {"4294967295", 0xffffffffu},
-        {"0xffffffff", 0xffffffffu}, {"", std::nullopt}, {"0x", std::nullopt}, {"0", std::nullopt},
-        {"4294967296", std::nullopt}, {"0x100000000", std::nullopt}, {"12ab", std::nullopt}, {"-5", std::nullopt},
-        {" 42", std::nullopt}, {"42 ", std::nullopt}, {"0x-1", std::nullopt}, {"+42", std::nullopt},
+        {"0x1a00007", 0x1a00007},      {"0X1A00007", 0x1a00007},    {"27262983", 27262983},
+        {"4294967295", 0xffffffffu},   {"0xffffffff", 0xffffffffu}, {"", std::nullopt},
+        {"0x", std::nullopt},          {"0", std::nullopt},         {"4294967296", std::nullopt},
+        {"0x100000000", std::nullopt}, {"12ab", std::nullopt},      {"-5", std::nullopt},
+        {" 42", std::nullopt},         {"42 ", std::nullopt},       {"0x-1", std::nullopt},
+        {"+42", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseWindowId(c.text), c.id) << "'" << c.text << "'";
 }

@@ -24,7 +24,9 @@
 #define CRASHMIME_SOAK_ASAN 1
 #endif
 #if defined(CRASHMIME_SOAK_ASAN)
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime (declared here: g++ ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+extern "C" void __sanitizer_purge_allocator();
 #endif
 
 namespace {
@@ -43,7 +45,12 @@ int64_t SoakTicks() {
     return std::max<int64_t>(kWarmUpTicks * 2, std::atoll(value));
 }
 
+// Under the address sanitizer freed blocks wait in a quarantine of up to 256 MB
+// before reuse; it is emptied first, so that only what is still held counts.
 int64_t ResidentBytes() {
+#if defined(CRASHMIME_SOAK_ASAN)
+    __sanitizer_purge_allocator();
+#endif
     std::ifstream statm("/proc/self/statm");
     int64_t size = 0;
     int64_t resident = 0;

@@ -12,8 +12,9 @@
 
 #include "TestSupport.h"
 // Xlib's macros (None, True, Status) last, after the headers they would break.
-#include "XvfbSupport.h"
 #include <X11/extensions/XTest.h>
+
+#include "XvfbSupport.h"
 
 namespace {
 
@@ -44,10 +45,10 @@ std::string Hex(Window window) {
 // Frame 1 of the Windows 9x screen at this size, as `crashmime render` draws it.
 Image RenderedNinetyX(const TempDir& home, int width, int height) {
     const std::string dir = home / ("render-" + std::to_string(width) + "x" + std::to_string(height));
-    const auto result = testing_support::RunCrashmime(
-        {"render", "--type", "0", "--frames", "2", "--size", std::to_string(width) + "x" + std::to_string(height),
-         "--out", dir},
-        home);
+    const auto result =
+        testing_support::RunCrashmime({"render", "--type", "0", "--frames", "2", "--size",
+                                       std::to_string(width) + "x" + std::to_string(height), "--out", dir},
+                                      home);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     std::string error;
     auto image = testing_support::ReadPng(dir + "/frame-0001.png", &error);
@@ -107,9 +108,11 @@ TEST_F(XvfbEmbedTest, DrawsTheScreenIntoTheGivenWindowHoweverItIsNamed) {
         std::vector<std::string> args;
         testing_support::Environment env;
     } cases[] = {
-        {"--root with $XSCREENSAVER_WINDOW in hex", {"run", "--root", "--type", "0"},
+        {"--root with $XSCREENSAVER_WINDOW in hex",
+         {"run", "--root", "--type", "0"},
          {{"XSCREENSAVER_WINDOW", Hex(parent.Id())}}},
-        {"-root and -type as a daemon writes them, decimal $XSCREENSAVER_WINDOW", {"run", "-root", "-type", "0"},
+        {"-root and -type as a daemon writes them, decimal $XSCREENSAVER_WINDOW",
+         {"run", "-root", "-type", "0"},
          {{"XSCREENSAVER_WINDOW", Decimal(parent.Id())}}},
         {"-window-id in decimal", {"run", "-window-id", Decimal(parent.Id()), "--type", "0"}, {}},
         {"--window-id=0x...", {"run", "--window-id=" + Hex(parent.Id()), "--type", "0"}, {}},
@@ -132,9 +135,9 @@ TEST_F(XvfbEmbedTest, DrawsTheScreenIntoTheGivenWindowHoweverItIsNamed) {
 TEST_F(XvfbEmbedTest, ShowsARenderSizeScaledUpCentredOnBlack) {
     ParentWindow parent(m_server, 400, 300);
     const Image render = RenderedNinetyX(m_home, 160, 120);
-    BackgroundProcess run(CrashmimeArgv({"run", "-window-id", Decimal(parent.Id()), "--type", "0", "--render-size",
-                                         "160x120"}),
-                          CrashmimeEnv(m_home, m_server));
+    BackgroundProcess run(
+        CrashmimeArgv({"run", "-window-id", Decimal(parent.Id()), "--type", "0", "--render-size", "160x120"}),
+        CrashmimeEnv(m_home, m_server));
     // 400 / 160 and 300 / 120 both allow 2: 320 x 240 at (40, 30).
     EXPECT_TRUE(Shows(m_server, parent.Id(), PlacedOnBlack(render, 400, 300, 2, 40, 30))) << run.Stderr();
 }
@@ -146,9 +149,11 @@ TEST_F(XvfbEmbedTest, EndsWithinASecondOfSigtermOrSigint) {
         // Type 2, the SCO panic, ticks every 100 ms; random cycling would do too.
         BackgroundProcess run(CrashmimeArgv({"run", "-window-id", Decimal(parent.Id()), "--type", "2"}),
                               CrashmimeEnv(m_home, m_server));
-        ASSERT_TRUE(WaitFor([&] { return Capture(m_server.Connection(), parent.Id()).Count(rgb_color{0, 0, 0, 255}) <
-                                          320 * 240; },
-                            kShowTimeout))
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return Capture(m_server.Connection(), parent.Id()).Count(rgb_color{0, 0, 0, 255}) < 320 * 240;
+            },
+            kShowTimeout))
             << "nothing was drawn: " << run.Stderr();
         const auto sent = std::chrono::steady_clock::now();
         run.Signal(signal);
@@ -215,7 +220,8 @@ TEST_F(XvfbEmbedTest, AWindowThatDoesNotExistIsOneLineAndExitCodeOne) {
         {{"run", "-root"}, {{"XSCREENSAVER_WINDOW", Hex(gone)}}},
     };
     for (const auto& c : cases) {
-        const auto result = testing_support::RunCrashmime(c.args, m_home, CrashmimeEnv(m_home, m_server, c.env), 10);
+        const auto result =
+            testing_support::RunCrashmime(c.args, m_home, CrashmimeEnv(m_home, m_server, c.env), 10);
         EXPECT_EQ(result.exitCode, 1) << result.err;
         EXPECT_NE(result.err.find(Hex(gone)), std::string::npos) << result.err;
         EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
@@ -299,7 +305,8 @@ TEST_F(XvfbStandaloneTest, RenderSizeIsScaledByTheLargestWholeFactorCentredOnBla
         const Image render = RenderedNinetyX(m_home, c.width, c.height);
         BackgroundProcess run(CrashmimeArgv({"run", "--type", "0", "--render-size", c.size}),
                               CrashmimeEnv(m_home, m_server));
-        EXPECT_TRUE(Shows(m_server, m_server.Root(), PlacedOnBlack(render, 640, 480, c.factor, c.left, c.top)))
+        EXPECT_TRUE(
+            Shows(m_server, m_server.Root(), PlacedOnBlack(render, 640, 480, c.factor, c.left, c.top)))
             << run.Stderr();
         run.Signal(SIGTERM);
         EXPECT_EQ(run.WaitExit(1s), 0) << run.Stderr();

@@ -150,7 +150,8 @@ testing_support::Image Capture(::Display* display, Window window) {
 }
 
 rgb_color Quantize(rgb_color color, int redBits, int greenBits, int blueBits) {
-    return rgb_color{Widen(color.red >> (8 - redBits), redBits), Widen(color.green >> (8 - greenBits), greenBits),
+    return rgb_color{Widen(color.red >> (8 - redBits), redBits),
+                     Widen(color.green >> (8 - greenBits), greenBits),
                      Widen(color.blue >> (8 - blueBits), blueBits), 255};
 }
 
@@ -237,11 +238,12 @@ std::vector<std::string> CrashmimeArgv(const std::vector<std::string>& args) {
 
 testing_support::Environment CrashmimeEnv(const testing_support::TempDir& home, const XvfbServer& server,
                                           const testing_support::Environment& extra) {
-    testing_support::Environment environment{{"HOME", home.Path()},
-                                             {"XDG_CONFIG_HOME", home.Path() + "/config"},
-                                             {"DISPLAY", server.Name()},
-                                             // A daemon's window of the test's own surroundings must not be used.
-                                             {"XSCREENSAVER_WINDOW", ""}};
+    testing_support::Environment environment{
+        {"HOME", home.Path()},
+        {"XDG_CONFIG_HOME", home.Path() + "/config"},
+        {"DISPLAY", server.Name()},
+        // A daemon's window of the test's own surroundings must not be used.
+        {"XSCREENSAVER_WINDOW", ""}};
     environment.insert(environment.end(), extra.begin(), extra.end());
     return environment;
 }

@@ -4,9 +4,8 @@
 // background while the test looks at its window.
 #pragma once
 
-#include <sys/types.h>
-
 #include <X11/Xlib.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <functional>
