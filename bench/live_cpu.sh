@@ -21,9 +21,12 @@ crashmime="$build/bin/crashmime"
 command -v Xvfb >/dev/null || { echo "live_cpu: needs Xvfb (scripts/setup installs it)" >&2; exit 1; }
 
 work="$(mktemp -d)"
-pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    # Each measurement ends its own processes; these are what an interrupted one left.
+    local pidfile
+    for pidfile in "$work"/*.pid; do
+        [[ -f "$pidfile" ]] && kill "$(cat "$pidfile")" 2>/dev/null || true
+    done
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -36,38 +39,43 @@ ticks_per_second="$(getconf CLK_TCK)"
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 peak_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
 
-# Starts an Xvfb and prints its display name.
-start_xvfb() {
-    local fdfile="$work/display.$1"
+# measure NAME TYPE MODE: writes "NAME cpu% peakMB" to $work/result.NAME.
+measure() {
+    local name="$1" type="$2" mode="$3"
+    local fdfile="$work/display.$name"
     Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 3>"$fdfile" >/dev/null 2>&1 &
-    pids+=($!)
+    local xvfb=$!
+    echo "$xvfb" >"$work/xvfb.$name.pid"
     for _ in $(seq 100); do
         [[ -s "$fdfile" ]] && break
         sleep 0.1
     done
-    echo ":$(head -n1 "$fdfile")"
-}
+    local display=":$(head -n1 "$fdfile")"
 
-# measure NAME TYPE MODE: writes "NAME cpu% peakMB" to $work/result.NAME.
-measure() {
-    local name="$1" type="$2" mode="$3" display
-    display="$(start_xvfb "$name")"
     local args=(run --type "$type")
     [[ "$mode" == root ]] && args+=(--root)
     DISPLAY="$display" "$crashmime" "${args[@]}" 2>"$work/stderr.$name" &
     local pid=$!
+    echo "$pid" >"$work/run.$name.pid"
     sleep "$warmup"
-    kill -0 "$pid" 2>/dev/null || { echo "live_cpu: $name ended early: $(cat "$work/stderr.$name")" >&2; return 1; }
-    local before after start end
+    if ! kill -0 "$pid" 2>/dev/null; then
+        echo "live_cpu: $name ended early: $(cat "$work/stderr.$name")" >&2
+        kill "$xvfb"
+        wait "$xvfb" || true
+        return 1
+    fi
+    local before after start end peak
     before="$(cpu_ticks "$pid")"
     start="$(date +%s%N)"
     sleep "$seconds"
     after="$(cpu_ticks "$pid")"
     end="$(date +%s%N)"
-    local peak
     peak="$(peak_kb "$pid")"
     kill -TERM "$pid"
     wait "$pid" || true
+    kill "$xvfb"
+    wait "$xvfb" || true
+    rm -f "$work/run.$name.pid" "$work/xvfb.$name.pid"
     awk -v name="$name" -v cpu="$((after - before))" -v hz="$ticks_per_second" \
         -v wall="$((end - start))" -v peak="$peak" \
         'BEGIN { printf "%s %.3f %.1f\n", name, 100 * (cpu / hz) / (wall / 1e9), peak / 1024 }' \
