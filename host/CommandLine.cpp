@@ -9,8 +9,8 @@ namespace host {
 
 namespace {
 
-const OptionSpec* FindOption(const CommandSpec& spec, const std::string& name) {
-    for (const OptionSpec& option : spec.options) {
+const OptionDefinition* FindOption(const CommandDefinition& definition, const std::string& name) {
+    for (const OptionDefinition& option : definition.options) {
         if (option.name == name) return &option;
     }
     return nullptr;
@@ -43,9 +43,9 @@ std::optional<std::string> ParsedOptions::Get(const std::string& name) const {
     return found->second;
 }
 
-ParsedOptions ParseOptions(const CommandSpec& spec, const std::vector<std::string>& args) {
+ParsedOptions ParseOptions(const CommandDefinition& definition, const std::vector<std::string>& args) {
     ParsedOptions parsed;
-    const std::string tryHelp = " (try 'crashmime " + spec.name + " --help')";
+    const std::string tryHelp = " (try 'crashmime " + definition.name + " --help')";
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& word = args[i];
         if (word == "--help" || word == "-h") {
@@ -68,7 +68,7 @@ ParsedOptions ParseOptions(const CommandSpec& spec, const std::vector<std::strin
             inlineValue = name.substr(equals + 1);
             name.resize(equals);
         }
-        const OptionSpec* option = FindOption(spec, name);
+        const OptionDefinition* option = FindOption(definition, name);
         if (option == nullptr || (singleDash && option->singleDash == SingleDash::Rejected)) {
             throw UsageError("unknown option " + Quoted(word) + tryHelp);
         }
@@ -89,11 +89,11 @@ ParsedOptions ParseOptions(const CommandSpec& spec, const std::vector<std::strin
     return parsed;
 }
 
-std::string HelpText(const CommandSpec& spec) {
-    std::string text = "usage: crashmime " + spec.name + " [options]\n" + spec.summary + "\n\noptions:\n";
+std::string HelpText(const CommandDefinition& definition) {
+    std::string text = "usage: crashmime " + definition.name + " [options]\n" + definition.summary + "\n\noptions:\n";
     std::vector<std::string> left;
     size_t width = 0;
-    for (const OptionSpec& option : spec.options) {
+    for (const OptionDefinition& option : definition.options) {
         std::string shown = "  --" + option.name;
         if (option.value == OptionValue::Required) shown += " " + option.valueName;
         width = std::max(width, shown.size());
@@ -102,7 +102,7 @@ std::string HelpText(const CommandSpec& spec) {
     left.push_back("  --help");
     width = std::max(width, left.back().size());
     for (size_t i = 0; i < left.size(); ++i) {
-        const std::string& help = i < spec.options.size() ? spec.options[i].help : "show this help";
+        const std::string& help = i < definition.options.size() ? definition.options[i].help : "show this help";
         text += left[i] + std::string(width + 2 - left[i].size(), ' ') + help + "\n";
     }
     return text;

@@ -38,7 +38,7 @@ enum class OptionValue { Required, None };
 // screen saver daemons write their command lines.
 enum class SingleDash { Rejected, Accepted };
 
-struct OptionSpec {
+struct OptionDefinition {
     std::string name;  // without dashes: "type"
     OptionValue value = OptionValue::Required;
     std::string valueName;  // shown in the help: "N", "WxH"
@@ -46,10 +46,10 @@ struct OptionSpec {
     SingleDash singleDash = SingleDash::Rejected;
 };
 
-struct CommandSpec {
+struct CommandDefinition {
     std::string name;     // "render"
     std::string summary;  // one line for the help
-    std::vector<OptionSpec> options;
+    std::vector<OptionDefinition> options;
 };
 
 // The options given, by name. An option given twice keeps its last value.
@@ -68,14 +68,14 @@ private:
     std::map<std::string, std::string> m_values;
 };
 
-// Parses `args` (the words after the command's name) against `spec`. Throws
+// Parses `args` (the words after the command's name) against `definition`. Throws
 // UsageError for an unknown option, a missing value, a value given to an option
 // that takes none, or a word that is not an option. `--help` (or `-h`) sets
 // HelpRequested and stops parsing.
-ParsedOptions ParseOptions(const CommandSpec& spec, const std::vector<std::string>& args);
+ParsedOptions ParseOptions(const CommandDefinition& definition, const std::vector<std::string>& args);
 
 // The text `crashmime <command> --help` prints.
-std::string HelpText(const CommandSpec& spec);
+std::string HelpText(const CommandDefinition& definition);
 
 // Runs a command body, printing a UsageError or RuntimeError (or any other
 // exception) as one line "crashmime <command>: <message>" on stderr and

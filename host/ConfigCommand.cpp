@@ -20,7 +20,7 @@ constexpr int32 kMinInterval = 10;
 constexpr int32 kMaxInterval = 300;
 constexpr int32 kCrashTypes = 10;
 
-const CommandSpec kConfigCommand{
+const CommandDefinition kConfigCommand{
     "config",
     "Change the stored settings: in the preferences window, or with --type/--interval without one.",
     {

@@ -14,7 +14,7 @@ namespace {
 
 constexpr Size kDefaultPreviewSize{640, 480};
 
-const CommandSpec kPreviewSpec{
+const CommandDefinition kPreviewCommand{
     "preview",
     "The preview that the preferences panel shows: in a small window, or one frame to --out.",
     {
@@ -57,9 +57,9 @@ int PreviewToFile(const ParsedOptions& options, const std::string& out) {
 
 int RunPreviewCommand(const Args& args) {
     return RunGuarded("preview", [&] {
-        const ParsedOptions options = ParseOptions(kPreviewSpec, args);
+        const ParsedOptions options = ParseOptions(kPreviewCommand, args);
         if (options.HelpRequested()) {
-            std::fputs(HelpText(kPreviewSpec).c_str(), stdout);
+            std::fputs(HelpText(kPreviewCommand).c_str(), stdout);
             return kExitSuccess;
         }
         const auto out = options.Get("out");

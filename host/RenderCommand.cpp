@@ -25,7 +25,7 @@ namespace {
 constexpr int64 kMaxFrames = 1000000;
 constexpr Size kDefaultSize{640, 480};
 
-const CommandSpec kRenderSpec{
+const CommandDefinition kRenderCommand{
     "render",
     "A full run on simulated time, without a display: --frames ticks from host frame 0, each\n"
     "frame as DIR/frame-NNNN.png and/or one animated GIF whose delays are the tick lengths.",
@@ -164,9 +164,9 @@ int Render(const ParsedOptions& options) {
 
 int RunRenderCommand(const Args& args) {
     return RunGuarded("render", [&] {
-        const ParsedOptions options = ParseOptions(kRenderSpec, args);
+        const ParsedOptions options = ParseOptions(kRenderCommand, args);
         if (options.HelpRequested()) {
-            std::fputs(HelpText(kRenderSpec).c_str(), stdout);
+            std::fputs(HelpText(kRenderCommand).c_str(), stdout);
             return kExitSuccess;
         }
         return Render(options);

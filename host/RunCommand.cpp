@@ -17,7 +17,7 @@ namespace host {
 
 namespace {
 
-const CommandSpec kRunSpec{
+const CommandDefinition kRunCommand{
     "run",
     "Run the saver on the display until a key, a mouse button or a mouse movement (in its own\n"
     "windows), or SIGTERM or SIGINT. Full screen on every display unless told otherwise.\n"
@@ -95,9 +95,9 @@ int Run(const ParsedOptions& options) {
 
 int RunRunCommand(const Args& args) {
     return RunGuarded("run", [&] {
-        const ParsedOptions options = ParseOptions(kRunSpec, args);
+        const ParsedOptions options = ParseOptions(kRunCommand, args);
         if (options.HelpRequested()) {
-            std::fputs(HelpText(kRunSpec).c_str(), stdout);
+            std::fputs(HelpText(kRunCommand).c_str(), stdout);
             return kExitSuccess;
         }
         return Run(options);

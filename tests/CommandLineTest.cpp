@@ -100,7 +100,7 @@ TEST(CommandLineValues, CrashTypeIsANumberOrAMenuLabel) {
     }
 }
 
-const CommandSpec kSpec{"test",
+const CommandDefinition kTestCommand{"test",
                         "a command for the tests",
                         {
                             {"size", OptionValue::Required, "WxH", "size"},
@@ -128,7 +128,7 @@ TEST(CommandLineOptions, AcceptsTheSpellingsEachOptionAllows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        const ParsedOptions options = ParseOptions(kSpec, c.args);
+        const ParsedOptions options = ParseOptions(kTestCommand, c.args);
         ASSERT_TRUE(options.Has(c.name));
         EXPECT_EQ(options.Get(c.name).value_or("<none>"), c.value);
     }
@@ -142,7 +142,7 @@ TEST(CommandLineOptions, RejectsWhatNoOptionAllows) {
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
         try {
-            ParseOptions(kSpec, args);
+            ParseOptions(kTestCommand, args);
             ADD_FAILURE() << "accepted";
         } catch (const UsageError& error) {
             EXPECT_EQ(std::string(error.what()).find('\n'), std::string::npos);
@@ -151,10 +151,10 @@ TEST(CommandLineOptions, RejectsWhatNoOptionAllows) {
 }
 
 TEST(CommandLineOptions, HelpStopsParsingAndListsEveryOption) {
-    const ParsedOptions options = ParseOptions(kSpec, {"--help", "--bogus"});
+    const ParsedOptions options = ParseOptions(kTestCommand, {"--help", "--bogus"});
     EXPECT_TRUE(options.HelpRequested());
-    const std::string help = HelpText(kSpec);
-    for (const OptionSpec& option : kSpec.options)
+    const std::string help = HelpText(kTestCommand);
+    for (const OptionDefinition& option : kTestCommand.options)
         EXPECT_NE(help.find("--" + option.name), std::string::npos);
 }
 
