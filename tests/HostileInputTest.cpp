@@ -104,7 +104,9 @@ void CheckOutcome(const HostileCase& c, const ProcessResult& result) {
         EXPECT_TRUE(!result.err.empty() && result.err.back() == '\n') << result.err;
     } else {
         EXPECT_NE(c.expect, Expect::Refused) << "accepted";
-        if (c.expect == Expect::Warned) EXPECT_EQ(lines.size(), 1u) << result.err;
+        if (c.expect == Expect::Warned) {
+            EXPECT_EQ(lines.size(), 1u) << result.err;
+        }
     }
 }
 
@@ -153,7 +155,8 @@ std::vector<HostileCase> Cases() {
     const auto renderWith = [](const std::string& path) {
         return std::vector<std::string>{"@base", "render", "--module", path};
     };
-    cases.push_back({"module truncated to its ELF header", renderWith("module"), Expect::Refused, truncated(64)});
+    cases.push_back(
+        {"module truncated to its ELF header", renderWith("module"), Expect::Refused, truncated(64)});
     cases.push_back({"module truncated to 4 kB", renderWith("module"), Expect::Refused, truncated(4096)});
     cases.push_back({"module truncated to half", renderWith("module"), Expect::Refused,
                      truncated(size_t(std::filesystem::file_size(module) / 2))});
@@ -161,7 +164,8 @@ std::vector<HostileCase> Cases() {
                      [](const TempDir& home) { ::mkdir((home / "folder").c_str(), 0755); }});
     cases.push_back({"module is a fifo", renderWith("fifo"), Expect::Refused,
                      [](const TempDir& home) { ::mkfifo((home / "fifo").c_str(), 0644); }});
-    for (const char* other : {"/usr/lib/x86_64-linux-gnu/libz.so.1", "/usr/lib/x86_64-linux-gnu/libpng16.so.16"}) {
+    for (const char* other :
+         {"/usr/lib/x86_64-linux-gnu/libz.so.1", "/usr/lib/x86_64-linux-gnu/libpng16.so.16"}) {
         if (!testing_support::FileExists(other)) continue;
         cases.push_back({std::string("module is another program's library ") + other, renderWith(other),
                          Expect::Refused, nullptr});
@@ -199,7 +203,9 @@ std::vector<HostileCase> Cases() {
         const std::string what = std::string("settings file ") + settingsNames[i];
         cases.push_back({"render with a " + what, {"@base", "render"}, Expect::Warned, settingsFiles[i]});
         cases.push_back({"preview with a " + what, {"@base", "preview"}, Expect::Warned, settingsFiles[i]});
-        cases.push_back({"config --type with a " + what, {"@base", "config", "--type", "2"}, Expect::Warned,
+        cases.push_back({"config --type with a " + what,
+                         {"@base", "config", "--type", "2"},
+                         Expect::Warned,
                          settingsFiles[i]});
     }
     return cases;
@@ -253,7 +259,9 @@ TEST(XvfbHostileInput, ADaemonWindowThatDoesNotExistIsAOneLineError) {
     const Case cases[] = {
         {"XSCREENSAVER_WINDOW never made", {"run"}, {{"XSCREENSAVER_WINDOW", "0x7ffffff0"}}},
         {"XSCREENSAVER_WINDOW destroyed", {"run"}, {{"XSCREENSAVER_WINDOW", goneId}}},
-        {"XSCREENSAVER_WINDOW never made, with --root", {"run", "--root"}, {{"XSCREENSAVER_WINDOW", "0x7ffffff0"}}},
+        {"XSCREENSAVER_WINDOW never made, with --root",
+         {"run", "--root"},
+         {{"XSCREENSAVER_WINDOW", "0x7ffffff0"}}},
         {"--window-id never made", {"run", "--window-id", "0x7ffffff0"}, {}},
         {"--window-id destroyed", {"run", "--window-id", goneId}, {}},
     };

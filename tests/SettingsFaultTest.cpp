@@ -88,12 +88,18 @@ enum class Step { MakeTemp, Write, Sync, Close, Rename, SyncFolder };
 
 const char* StepName(Step step) {
     switch (step) {
-        case Step::MakeTemp: return "makeTemp";
-        case Step::Write: return "write";
-        case Step::Sync: return "sync";
-        case Step::Close: return "close";
-        case Step::Rename: return "rename";
-        case Step::SyncFolder: break;
+        case Step::MakeTemp:
+            return "makeTemp";
+        case Step::Write:
+            return "write";
+        case Step::Sync:
+            return "sync";
+        case Step::Close:
+            return "close";
+        case Step::Rename:
+            return "rename";
+        case Step::SyncFolder:
+            break;
     }
     return "syncFolder";
 }
@@ -102,9 +108,15 @@ const char* StepName(Step step) {
 SaveSteps StepsWith(Step step, const std::function<int()>& fault) {
     SaveSteps steps = SaveSteps::System();
     switch (step) {
-        case Step::MakeTemp: steps.makeTemp = [fault](char*) { return fault(); }; break;
-        case Step::Write: steps.write = [fault](int, const void*, size_t) { return ssize_t(fault()); }; break;
-        case Step::Sync: steps.sync = [fault](int) { return fault(); }; break;
+        case Step::MakeTemp:
+            steps.makeTemp = [fault](char*) { return fault(); };
+            break;
+        case Step::Write:
+            steps.write = [fault](int, const void*, size_t) { return ssize_t(fault()); };
+            break;
+        case Step::Sync:
+            steps.sync = [fault](int) { return fault(); };
+            break;
         case Step::Close:
             // The descriptor is closed all the same, as Linux does when close fails.
             steps.close = [fault](int fd) {
@@ -112,8 +124,12 @@ SaveSteps StepsWith(Step step, const std::function<int()>& fault) {
                 return fault();
             };
             break;
-        case Step::Rename: steps.rename = [fault](const char*, const char*) { return fault(); }; break;
-        case Step::SyncFolder: steps.syncFolder = [fault](int) { return fault(); }; break;
+        case Step::Rename:
+            steps.rename = [fault](const char*, const char*) { return fault(); };
+            break;
+        case Step::SyncFolder:
+            steps.syncFolder = [fault](int) { return fault(); };
+            break;
     }
     return steps;
 }
@@ -170,9 +186,9 @@ TEST_F(SettingsFault, AStepThatFailsLeavesTheOldFileAndSaysWhy) {
         const char* shown;  // in the message
     };
     const Case cases[] = {
-        {Step::MakeTemp, EACCES, "Permission denied"}, {Step::MakeTemp, ENOSPC, "No space left"},
-        {Step::Write, EIO, "write: Input/output error"},  {Step::Write, ENOSPC, "write: No space left"},
-        {Step::Sync, EIO, "fsync: Input/output error"},   {Step::Close, EIO, "close: Input/output error"},
+        {Step::MakeTemp, EACCES, "Permission denied"},      {Step::MakeTemp, ENOSPC, "No space left"},
+        {Step::Write, EIO, "write: Input/output error"},    {Step::Write, ENOSPC, "write: No space left"},
+        {Step::Sync, EIO, "fsync: Input/output error"},     {Step::Close, EIO, "close: Input/output error"},
         {Step::Rename, EXDEV, "Invalid cross-device link"}, {Step::Rename, EBUSY, "busy"},
     };
     for (const Case& c : cases) {
@@ -240,10 +256,10 @@ TEST_F(SettingsFault, AProcessKilledAtAnyStepLeavesTheOldFileOrTheNewOne) {
         bool newFile;  // whether the new text is in place afterwards
     };
     const Case cases[] = {
-        {Step::MakeTemp, When::Before, false}, {Step::MakeTemp, When::After, false},
-        {Step::Write, When::Before, false},    {Step::Write, When::After, false},
-        {Step::Sync, When::After, false},      {Step::Close, When::After, false},
-        {Step::Rename, When::Before, false},   {Step::Rename, When::After, true},
+        {Step::MakeTemp, When::Before, false},  {Step::MakeTemp, When::After, false},
+        {Step::Write, When::Before, false},     {Step::Write, When::After, false},
+        {Step::Sync, When::After, false},       {Step::Close, When::After, false},
+        {Step::Rename, When::Before, false},    {Step::Rename, When::After, true},
         {Step::SyncFolder, When::Before, true},
     };
     const auto die = [] { ::raise(SIGKILL); };
@@ -259,12 +275,24 @@ TEST_F(SettingsFault, AProcessKilledAtAnyStepLeavesTheOldFileOrTheNewOne) {
             };
         };
         switch (c.step) {
-            case Step::MakeTemp: steps.makeTemp = around(steps.makeTemp); break;
-            case Step::Write: steps.write = around(steps.write); break;
-            case Step::Sync: steps.sync = around(steps.sync); break;
-            case Step::Close: steps.close = around(steps.close); break;
-            case Step::Rename: steps.rename = around(steps.rename); break;
-            case Step::SyncFolder: steps.syncFolder = around(steps.syncFolder); break;
+            case Step::MakeTemp:
+                steps.makeTemp = around(steps.makeTemp);
+                break;
+            case Step::Write:
+                steps.write = around(steps.write);
+                break;
+            case Step::Sync:
+                steps.sync = around(steps.sync);
+                break;
+            case Step::Close:
+                steps.close = around(steps.close);
+                break;
+            case Step::Rename:
+                steps.rename = around(steps.rename);
+                break;
+            case Step::SyncFolder:
+                steps.syncFolder = around(steps.syncFolder);
+                break;
         }
         WriteFile(m_path, m_oldText);
         const pid_t child = ::fork();
@@ -291,7 +319,8 @@ TEST_F(SettingsFault, AProcessKilledAtAnyStepLeavesTheOldFileOrTheNewOne) {
 }
 
 TEST_F(SettingsFault, AProcessKilledPartwayThroughTheBytesLeavesTheOldFile) {
-    for (const size_t budget : {size_t(0), size_t(1), size_t(40), m_newText.size() / 2, m_newText.size() - 1}) {
+    for (const size_t budget :
+         {size_t(0), size_t(1), size_t(40), m_newText.size() / 2, m_newText.size() - 1}) {
         SCOPED_TRACE("killed after " + std::to_string(budget) + " bytes");
         WriteFile(m_path, m_oldText);
         const pid_t child = ::fork();
@@ -321,7 +350,9 @@ TEST_F(SettingsFault, AProcessKilledPartwayThroughTheBytesLeavesTheOldFile) {
 TEST(SettingsFaultDisk, AFullTmpfsFailsTheSaveAndKeepsTheOldFile) {
     TempDir dir;
     ScopedTmpfs disk(dir.Path(), "size=8k,mode=0755");
-    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.Error() << "); the injected ENOSPC cases cover it";
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.Error()
+                     << "); the injected ENOSPC cases cover it";
     const std::string path = dir / "settings";
     std::string error;
     ASSERT_TRUE(SaveSettings(path, Settings(2, 40), error)) << error;
@@ -378,7 +409,8 @@ TEST(SettingsFaultReadOnly, AReadOnlyFolderIsAClearErrorAndTheSettingsStay) {
     // The program says so in one line and fails; the stored settings stay.
     const auto result = RunCrashmime({"config", "--type", "9", "--interval", "100"}, home);
     EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_EQ(result.err, "crashmime config: cannot save the settings to " + path + ": Read-only file system\n");
+    EXPECT_EQ(result.err,
+              "crashmime config: cannot save the settings to " + path + ": Read-only file system\n");
     EXPECT_EQ(ReadFile(path), old);
     // A run still reads them.
     const auto render = RunCrashmime({"render", "--gif", home / "run.gif"}, home);
@@ -399,8 +431,7 @@ TEST(SettingsFaultConcurrent, TwoProgramsSavingAtOnceLeaveOneWholeFile) {
         children[i] = ::fork();
         ASSERT_GE(children[i], 0);
         if (children[i] == 0) {
-            const BMessage mine = i == 0 ? Settings(1, 10, 2000, 'a')
-                                         : Settings(7, 300, 5000, 'b');
+            const BMessage mine = i == 0 ? Settings(1, 10, 2000, 'a') : Settings(7, 300, 5000, 'b');
             for (int n = 0; n < kSaves; ++n) {
                 std::string error;
                 if (!SaveSettings(path, mine, error)) ::_exit(1);
@@ -436,10 +467,12 @@ TEST(SettingsFaultConcurrent, TwoConfigCommandsAtOnceLeaveOneOfTheirSettings) {
     const std::string path = testing_support::SettingsPathIn(home);
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);
-        auto first = std::async(std::launch::async,
-                                [&] { return RunCrashmime({"config", "--type", "3", "--interval", "20"}, home); });
-        auto second = std::async(std::launch::async,
-                                 [&] { return RunCrashmime({"config", "--type", "9", "--interval", "250"}, home); });
+        auto first = std::async(std::launch::async, [&] {
+            return RunCrashmime({"config", "--type", "3", "--interval", "20"}, home);
+        });
+        auto second = std::async(std::launch::async, [&] {
+            return RunCrashmime({"config", "--type", "9", "--interval", "250"}, home);
+        });
         const auto a = first.get();
         const auto b = second.get();
         EXPECT_EQ(a.exitCode, 0) << a.err;
@@ -451,7 +484,8 @@ TEST(SettingsFaultConcurrent, TwoConfigCommandsAtOnceLeaveOneOfTheirSettings) {
         int32 interval = 0;
         ASSERT_EQ(stored.FindInt32("type", &type), B_OK);
         ASSERT_EQ(stored.FindInt32("interval", &interval), B_OK);
-        EXPECT_TRUE((type == 3 && interval == 20) || (type == 9 && interval == 250)) << type << " " << interval;
+        EXPECT_TRUE((type == 3 && interval == 20) || (type == 9 && interval == 250))
+            << type << " " << interval;
         EXPECT_EQ(FolderEntries(home / "config/crashmime"), std::vector<std::string>{"settings"});
     }
 }

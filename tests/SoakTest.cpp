@@ -99,7 +99,8 @@ TEST(Soak, RandomCycleAtIntervalZeroKeepsMemoryFlat) {
             }
             if (saver.bitmap != nullptr && saver.bitmap != lastImage) ++imagesMade;
             lastImage = saver.bitmap;
-            if (tick > kWarmUpTicks && tick % 1000 == 0) residentPeak = std::max(residentPeak, ResidentBytes());
+            if (tick > kWarmUpTicks && tick % 1000 == 0)
+                residentPeak = std::max(residentPeak, ResidentBytes());
         }
         run.Stop();
         EXPECT_EQ(saver.bitmap, nullptr);

@@ -40,7 +40,11 @@ constexpr int32_t kMaxViewSide = 256;
 
 // Sizes beyond what any screen asks for are drawn too, but few, and from a
 // short list: every size fills the glyph cache afresh.
-constexpr float kOddSizes[] = {0.0f, -1.0f, 0.01f, 1.0f, 200.0f,
+constexpr float kOddSizes[] = {0.0f,
+                               -1.0f,
+                               0.01f,
+                               1.0f,
+                               200.0f,
                                std::numeric_limits<float>::infinity(),
                                std::numeric_limits<float>::quiet_NaN()};
 

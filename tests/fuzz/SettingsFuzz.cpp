@@ -94,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(again.empty(), "a saved file does not load");
         Check(host::FormatSettings(reloaded) == formatted, "a saved file loads other fields");
     } else {
-        Check(!error.empty() && error.find('\n') == std::string::npos, "a failed save without a one-line error");
+        Check(!error.empty() && error.find('\n') == std::string::npos,
+              "a failed save without a one-line error");
         Check(ReadAll(out) == previous, "a failed save changed the file");
     }
     return 0;
