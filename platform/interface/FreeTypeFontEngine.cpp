@@ -264,7 +264,6 @@ private:
                 }
             }
         }
-        SetInkRows(glyph);
         return glyph;
     }
 

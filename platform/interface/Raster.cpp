@@ -27,6 +27,11 @@ uint8_t Blend(uint8_t dst, uint8_t src, uint32_t alpha) {
     return uint8_t((dst * (255 - alpha) + src * alpha + 127) / 255);
 }
 
+// Whether the mode puts the colour straight onto the pixel, so that a solid
+// run can be written as packed words.
+bool WritesColour(drawing_mode mode) {
+    return mode == B_OP_COPY || mode == B_OP_OVER || mode == B_OP_SELECT;
+}
 
 }  // namespace
 
@@ -166,24 +171,6 @@ namespace {
     }
 }
 
-#if defined(__SSE2__)
-// Entry n selects, as whole pixels, the pixels of a group of four whose bit is
-// set in n (bit 0 leftmost).
-struct NibbleMasks {
-    alignas(16) uint32_t lanes[16][4];
-};
-
-constexpr NibbleMasks MakeNibbleMasks() {
-    NibbleMasks masks{};
-    for (uint32_t n = 0; n < 16; ++n) {
-        for (uint32_t i = 0; i < 4; ++i) masks.lanes[n][i] = ((n >> i) & 1) != 0 ? 0xffffffffu : 0u;
-    }
-    return masks;
-}
-
-constexpr NibbleMasks kNibbleMasks = MakeNibbleMasks();
-#endif
-
 }  // namespace
 
 void DrawGlyph(Surface& surface, const IntRect& clip, int32_t penX, int32_t baselineY, const Glyph& glyph,
@@ -249,51 +236,6 @@ void DrawGlyph(Surface& surface, const IntRect& clip, int32_t penX, int32_t base
         uint8_t* row = surface.Data() + size_t(y) * surface.Stride();
         for (int32_t i = 0; i < columns; ++i) {
             if (cov[i] >= 128) PutPixel(row + size_t(area.left + i) * 4, high, paint);
-        }
-    }
-}
-
-void FillInk(Surface& surface, const IntRect& area, const uint64_t* ink, size_t wordsPerRow, uint32_t packed) {
-    if (area.IsEmpty()) return;
-    const int32_t count = area.right - area.left + 1;
-    const int32_t whole = count / 4;  // groups of four pixels
-    const int32_t tail = count % 4;
-    // A last partial group may be written as a whole one when the row has room:
-    // the pixels past the area are read and written back unchanged.
-    const bool spare = tail != 0 && area.left + (whole + 1) * 4 <= surface.Width();
-    const uint32_t tailMask = (1u << tail) - 1u;
-    const size_t stride = size_t(surface.Width());  // in pixels
-    uint32_t* out = Row(surface, area.top) + area.left;
-#if defined(__SSE2__)
-    const __m128i colour = _mm_set1_epi32(int32_t(packed));
-    const auto blend = [&](uint32_t* at, uint32_t nibble) {
-        const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(kNibbleMasks.lanes[nibble]));
-        __m128i* p = reinterpret_cast<__m128i*>(at);
-        _mm_storeu_si128(p, _mm_or_si128(_mm_andnot_si128(mask, _mm_loadu_si128(p)), _mm_and_si128(mask, colour)));
-    };
-#endif
-    for (int32_t y = area.top; y <= area.bottom; ++y, ink += wordsPerRow, out += stride) {
-        int32_t g = 0;
-#if defined(__SSE2__)
-        // Sixteen groups to a word; a word without ink (the gaps between
-        // lines, spaces) leaves its pixels unread.
-        for (int32_t word = 0; g < whole; ++word) {
-            const uint64_t bits = ink[word];
-            const int32_t end = std::min(whole, g + 16);
-            if (bits == 0) {
-                g = end;
-                continue;
-            }
-            for (int32_t shift = 0; g < end; ++g, shift += 4) blend(out + 4 * g, uint32_t(bits >> shift) & 15u);
-        }
-        if (spare) {
-            blend(out + 4 * g, uint32_t(ink[g / 16] >> (4 * (g % 16))) & tailMask);
-            continue;
-        }
-#endif
-        for (int32_t i = 4 * g; i < count; ++i) {
-            const uint32_t mask = 0u - uint32_t((ink[i / 64] >> (i % 64)) & 1u);
-            out[i] = (out[i] & ~mask) | (packed & mask);
         }
     }
 }

@@ -50,12 +50,6 @@ struct Paint {
     rgb_color low{255, 255, 255, 255};
 };
 
-// Whether the mode puts the colour straight onto the pixel, so that a solid
-// run can be written as packed words.
-inline bool WritesColour(drawing_mode mode) {
-    return mode == B_OP_COPY || mode == B_OP_OVER || mode == B_OP_SELECT;
-}
-
 // Fills a rectangle inside the surface with a pattern: a set bit takes the high
 // colour, a clear bit the low one. Pattern bits are taken at surface
 // coordinates, bit 7 of a row byte leftmost.
@@ -82,11 +76,5 @@ inline int32_t GlyphTopRow(int32_t baselineY, const Glyph& glyph) {
 // coverage blends it over what is there.
 void DrawGlyph(Surface& surface, const IntRect& clip, int32_t penX, int32_t baselineY, const Glyph& glyph,
                const Paint& paint);
-
-// Writes `packed` over the pixels of `area` (inside the surface) whose ink bit
-// is set: row y of the area is `wordsPerRow` words from
-// ink + (y - area.top) * wordsPerRow, bit i of the row (bit i % 64 of word
-// i / 64) for pixel area.left + i. Bits past the area's width are ignored.
-void FillInk(Surface& surface, const IntRect& area, const uint64_t* ink, size_t wordsPerRow, uint32_t packed);
 
 }  // namespace kit::raster

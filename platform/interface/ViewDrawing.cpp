@@ -43,71 +43,6 @@ void FillClipped(const kit::DrawTarget& target, IntRect pixels, const pattern& p
     target.surface->AddDamage(area);
 }
 
-// The shown glyphs of one string as rows of ink bits over the string's damage
-// box, for strings whose glyphs all carry ink rows and whose mode writes the
-// colour: there the order of glyphs does not matter, only the union of ink.
-class InkLine {
-public:
-    static constexpr int32 kMaxGlyphs = 256;
-    static constexpr int32 kMaxWidth = 2048;  // pixels
-    static constexpr int32 kMaxHeight = 64;   // rows
-    static constexpr size_t kMaxWords = size_t(kMaxWidth) / 64 + 1;  // one spare for a glyph's overhang
-
-    bool usable = false;
-
-    void Add(const kit::Glyph& glyph, int32 x, int32 y) {
-        if (!usable) return;
-        if (m_count == kMaxGlyphs || glyph.inkRows.size() != size_t(glyph.height) || glyph.width > 32) {
-            usable = false;
-            return;
-        }
-        m_placed[m_count++] = Placed{&glyph, x, y};
-    }
-
-    bool Fits(const IntRect& damage) const {
-        return usable && !damage.IsEmpty() && damage.right - damage.left < kMaxWidth &&
-               damage.bottom - damage.top < kMaxHeight;
-    }
-
-    // Writes the glyphs' ink inside `box` (the union of their clipped boxes).
-    void Draw(kit::Surface& surface, const IntRect& box, uint32 packed) {
-        const int32 rows = box.bottom - box.top + 1;
-        const size_t words = size_t(box.right - box.left + 1 + 63) / 64 + 1;
-        std::memset(m_ink, 0, sizeof(uint64) * words * size_t(rows));
-        for (int32 i = 0; i < m_count; ++i) {
-            const Placed& placed = m_placed[i];
-            const kit::Glyph& glyph = *placed.glyph;
-            int32 column = placed.x - box.left;
-            // A glyph cut by the left edge keeps only its columns from the edge
-            // on; its box meets the clip, so fewer than 32 are cut.
-            const int32 cut = column < 0 ? -column : 0;
-            column += cut;
-            const int32 first = std::max(placed.y, box.top);
-            const int32 last = std::min(placed.y + glyph.height - 1, box.bottom);
-            const size_t word = size_t(column) / 64;
-            const int32 bit = column % 64;
-            for (int32 y = first; y <= last; ++y) {
-                const unsigned __int128 bits = (unsigned __int128)(glyph.inkRows[size_t(y - placed.y)] >> cut)
-                                               << bit;
-                uint64* row = m_ink + size_t(y - box.top) * words + word;
-                row[0] |= uint64(bits);
-                row[1] |= uint64(bits >> 64);
-            }
-        }
-        kit::raster::FillInk(surface, box, m_ink, words, packed);
-    }
-
-private:
-    struct Placed {
-        const kit::Glyph* glyph;
-        int32 x;  // surface column of the glyph's left edge
-        int32 y;  // surface row of its top
-    };
-    Placed m_placed[kMaxGlyphs];
-    int32 m_count = 0;
-    uint64 m_ink[kMaxWords * kMaxHeight];
-};
-
 }  // namespace
 
 void BView::FillRect(BRect rect, pattern p) {
@@ -269,11 +204,6 @@ void BView::DrawString(const char* string, int32 length, BPoint point) {
     const int32 penX = PixelOf(start.x);
     const int32 baseline = PixelOf(start.y);
     kit::Surface& surface = *target.surface;
-    // The glyphs that show, gathered so that a line of solid-colour 1-bit text
-    // can be written a surface row at a time (InkLine) rather than glyph by
-    // glyph, whose neighbouring cells would read pixels still being stored.
-    InkLine line;
-    line.usable = kit::raster::WritesColour(target.paint.mode);
     IntRect damage;
     const int32 width =
         kit::LayOutText(engine, m_font, string, int32(bytes), [&](const kit::Glyph& glyph, int32 offset) {
@@ -283,16 +213,9 @@ void BView::DrawString(const char* string, int32 length, BPoint point) {
             const IntRect box =
                 Intersect(IntRect{x, y, x + glyph.width - 1, y + glyph.height - 1}, target.clip);
             if (box.IsEmpty()) return;
-            damage = Join(damage, box);
-            line.Add(glyph, x, y);
-        });
-    if (line.Fits(damage)) {
-        line.Draw(surface, damage, kit::raster::Pack(target.paint.high));
-    } else {
-        kit::LayOutText(engine, m_font, string, int32(bytes), [&](const kit::Glyph& glyph, int32 offset) {
             kit::raster::DrawGlyph(surface, target.clip, penX + offset, baseline, glyph, target.paint);
+            damage = Join(damage, box);
         });
-    }
     surface.AddDamage(damage);
     m_penLocation.x += float(width);
 }

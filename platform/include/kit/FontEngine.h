@@ -27,25 +27,7 @@ struct Glyph {
 	// Set when every coverage value is 0 or 255, so drawing can skip blending.
 	// Leaving it false is always correct, only slower.
 	bool binary = false;
-	// A binary glyph at most 32 pixels wide may also carry its ink as one word
-	// per row, bit x for column x, which drawing writes four pixels at a time.
-	// Empty otherwise; drawing then reads the coverage.
-	std::vector<uint32_t> inkRows;
 };
-
-// Fills glyph.inkRows from its coverage when the glyph is binary and at most 32
-// pixels wide; clears it otherwise.
-inline void SetInkRows(Glyph& glyph) {
-	glyph.inkRows.clear();
-	if (!glyph.binary || glyph.width <= 0 || glyph.width > 32 || glyph.height <= 0) return;
-	glyph.inkRows.assign(size_t(glyph.height), 0);
-	for (int32_t y = 0; y < glyph.height; ++y) {
-		const uint8_t* row = glyph.coverage.data() + size_t(y) * size_t(glyph.width);
-		uint32_t bits = 0;
-		for (int32_t x = 0; x < glyph.width; ++x) bits |= uint32_t(row[x] == 255) << x;
-		glyph.inkRows[size_t(y)] = bits;
-	}
-}
 
 class FontEngine {
 public:
