@@ -1,5 +1,6 @@
 // The Amiga's Guru Meditation alert: the hand-and-disk picture on white, then
 // a black alert box with two red lines and a blinking red border.
+#include "ConsoleFont.h"
 #include "Crashmime.h"
 #include "Images.h"
 
@@ -37,11 +38,7 @@ Crashmime::Amiga(BView* view, int32 frame)
 	const float width = bounds.right - bounds.left;
 	const float height = bounds.bottom - bounds.top;
 
-	BFont font(*be_fixed_font);
-	font.SetSize(width * kAmigaFontScale);
-	font.SetFlags(B_DISABLE_ANTIALIASING);
-	font.SetFace(B_BOLD_FACE);
-	font.SetSpacing(B_FIXED_SPACING);
+	BFont font = console_font(width * kAmigaFontScale);
 	view->SetFont(&font, B_FONT_ALL);
 	font_height fontHeight;
 	font.GetHeight(&fontHeight);

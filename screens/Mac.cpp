@@ -1,5 +1,6 @@
 // The classic Macintosh's Sad Mac: the sad compact Mac above the centre of a
 // black screen, with two lines of error code below it.
+#include "ConsoleFont.h"
 #include "Crashmime.h"
 #include "Images.h"
 
@@ -36,11 +37,7 @@ Crashmime::Mac(BView* view, int32 frame)
 	const float width = bounds.right - bounds.left;
 	const float height = bounds.bottom - bounds.top;
 
-	BFont font(*be_fixed_font);
-	font.SetSize(width * kSadMacFontScale);
-	font.SetFlags(B_DISABLE_ANTIALIASING);
-	font.SetFace(B_BOLD_FACE);
-	font.SetSpacing(B_FIXED_SPACING);
+	BFont font = console_font(width * kSadMacFontScale);
 	view->SetFont(&font, B_FONT_ALL);
 	font_height fontHeight;
 	font.GetHeight(&fontHeight);

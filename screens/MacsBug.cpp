@@ -3,6 +3,7 @@
 // the top right, four instruction lines between two rules and an empty command
 // line with a blinking cursor. The box is drawn once, on frame 1; after that
 // only the cursor changes, shown on odd frames and hidden on even ones.
+#include "ConsoleFont.h"
 #include "Crashmime.h"
 #include "MacsBugTexts.h"
 
@@ -50,11 +51,7 @@ Crashmime::MacsBug(BView* view, int32 frame)
 	const float width = bounds.right - bounds.left;
 	const float height = bounds.bottom - bounds.top;
 
-	BFont font(be_fixed_font);
-	font.SetSize(width * kFontPerWidth);
-	font.SetFlags(B_DISABLE_ANTIALIASING);
-	font.SetFace(B_BOLD_FACE);
-	font.SetSpacing(B_FIXED_SPACING);
+	BFont font = console_font(width * kFontPerWidth);
 	view->SetFont(&font, B_FONT_ALL);
 
 	font_height fontHeight;

@@ -2,6 +2,7 @@
 // white bold fixed-width text on black. Over 90 ticks it shows the register
 // dump, a line of dots growing one dot per tick while pages are dumped, the
 // "dumped" message and the power-off prompt, and then stays as it is.
+#include "ConsoleFont.h"
 #include "Crashmime.h"
 #include "SCOTexts.h"
 
@@ -56,11 +57,7 @@ Crashmime::SCO(BView* view, int32 frame)
 	const int32 powerOffLines = count_newlines(sco_power_off_text);
 
 	const BRect bounds = view->Bounds();
-	BFont font(be_fixed_font);
-	font.SetSize((bounds.right - bounds.left) * kFontPerWidth);
-	font.SetFlags(B_DISABLE_ANTIALIASING);
-	font.SetFace(B_BOLD_FACE);
-	font.SetSpacing(B_FIXED_SPACING);
+	BFont font = console_font((bounds.right - bounds.left) * kFontPerWidth);
 	view->SetFont(&font, B_FONT_ALL);
 	view->SetLowColor(kSCOBlack);
 	view->SetHighColor(kSCOWhite);

@@ -1,6 +1,7 @@
 // The SPARC Linux oops screen: a console that has scrolled after a kernel oops,
 // white bold fixed-width text on black standing at the bottom of the view. It
 // has no animation and runs at whatever tick is in force when it starts.
+#include "ConsoleFont.h"
 #include "Crashmime.h"
 #include "SparcLinuxTexts.h"
 
@@ -29,11 +30,7 @@ Crashmime::SparcLinux(BView* view, int32 frame)
 	}
 
 	const BRect bounds = view->Bounds();
-	BFont font(be_fixed_font);
-	font.SetSize((bounds.right - bounds.left) * kFontPerWidth);
-	font.SetFlags(B_DISABLE_ANTIALIASING);
-	font.SetFace(B_BOLD_FACE);
-	font.SetSpacing(B_FIXED_SPACING);
+	BFont font = console_font((bounds.right - bounds.left) * kFontPerWidth);
 	view->SetFont(&font, B_FONT_ALL);
 	view->SetLowColor(kSparcBlack);
 	view->SetHighColor(kSparcWhite);
