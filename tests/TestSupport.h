@@ -79,6 +79,10 @@ std::optional<std::vector<GifFrame>> ReadGif(const std::string& path, std::strin
 
 bool SamePixels(const Image& a, const Image& b);
 
+// The lines of a text block: split at each newline, so a trailing newline
+// gives an empty last line.
+std::vector<std::string> SplitLines(const std::string& text);
+
 void WriteFile(const std::string& path, const std::string& contents);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);

@@ -24,16 +24,7 @@ namespace {
 
 constexpr image_id kNoImage = -1;
 
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) return lines;
-        start = end + 1;
-    }
-}
+using testing_support::SplitLines;
 
 bool IsLowerHex(const std::string& s) {
     return s.size() == 8 && std::all_of(s.begin(), s.end(), [](char c) {
