@@ -130,6 +130,10 @@ struct SdlSession {
                 "no display for the preferences window (DISPLAY is not set); "
                 "--type and --interval change the settings without one");
         }
+        // A small software-drawn window: going through SDL's GL path would load a
+        // GL driver for nothing (memory, start-up time, and allocations it never frees).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             throw RuntimeError(std::string("cannot open the preferences window: ") + SDL_GetError());
         }
@@ -202,7 +206,7 @@ BMessage RunPreferencesWindow(BScreenSaver& saver) {
     if (sdlWindow == nullptr) {
         throw RuntimeError(std::string("cannot open the preferences window: ") + SDL_GetError());
     }
-    std::unique_ptr<SDL_Renderer, SdlDeleter> renderer(SDL_CreateRenderer(sdlWindow.get(), -1, 0));
+    std::unique_ptr<SDL_Renderer, SdlDeleter> renderer(SDL_CreateRenderer(sdlWindow.get(), -1, SDL_RENDERER_SOFTWARE));
     if (renderer == nullptr) throw RuntimeError(std::string("cannot draw in the preferences window: ") + SDL_GetError());
     std::unique_ptr<SDL_Texture, SdlDeleter> texture(SDL_CreateTexture(
         renderer.get(), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, kWindowWidth, kWindowHeight));
