@@ -17,6 +17,7 @@
 
 #include "Crashmime.h"
 #include "MacsBugTexts.h"
+#include "FullRun.h"
 #include "TestSupport.h"
 
 namespace {
@@ -341,38 +342,7 @@ bool IsRgb(rgb_color c, uint8 r, uint8 g, uint8 b) {
     return c.red == r && c.green == g && c.blue == b;
 }
 
-// A full run of type 7 through the frame driver on the simulated clock.
-class MacsBugRun {
-public:
-    MacsBugRun(int width, int height)
-        : m_surface(width, height),
-          m_view(BRect(0, 0, width - 1, height - 1), "screen", B_FOLLOW_ALL, B_WILL_DRAW) {
-        kit::UseSimulatedClock(int64_t(1000) * 1000000);
-        kit::AttachSurface(m_view, &m_surface);
-        m_settings.AddInt32("type", kCrashMacsBug);
-        m_saver = std::make_unique<Crashmime>(&m_settings, kNoImage);
-        m_saver->StartSaver(&m_view, false);
-    }
-    ~MacsBugRun() {
-        m_saver->StopSaver();
-        kit::AttachSurface(m_view, nullptr);
-        kit::UseRealClock();
-    }
-    void Next() { m_saver->Draw(&m_view, m_next++); }
-    std::vector<uint8_t> Pixels() const {
-        return std::vector<uint8_t>(m_surface.Data(),
-                                    m_surface.Data() + m_surface.Stride() * m_surface.Height());
-    }
-    const kit::Surface& Surface() const { return m_surface; }
-    int32 NextFrame() const { return m_next; }
-
-private:
-    kit::Surface m_surface;
-    BView m_view;
-    BMessage m_settings;
-    std::unique_ptr<Crashmime> m_saver;
-    int32 m_next = 0;
-};
+using testing_support::FullRun;
 
 struct Changed {
     int x, y;
@@ -387,7 +357,7 @@ std::vector<Changed> Differences(const std::vector<uint8_t>& a, const std::vecto
 }
 
 TEST(MacsBugPixels, FromFrameTwoOnlyTheCursorLineChanges) {
-    MacsBugRun run(640, 480);
+    FullRun run(kCrashMacsBug, 640, 480);
     run.Next();  // 0
     run.Next();  // 1: the box, cursor shown
     std::vector<uint8_t> previous = run.Pixels();

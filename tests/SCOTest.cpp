@@ -18,6 +18,7 @@
 
 #include "Crashmime.h"
 #include "SCOTexts.h"
+#include "FullRun.h"
 #include "TestSupport.h"
 
 namespace {
@@ -367,43 +368,16 @@ TEST(SCOShortView, BlocksFollowTheViewHeight) {
 
 // --- Pixels with the real console font -------------------------------------
 
-// A full run of type 2 at 640 x 480 through the frame driver, ending after the
-// given host frame.
-class SCORender {
-public:
-    SCORender(int width, int height)
-        : m_surface(width, height),
-          m_view(BRect(0, 0, width - 1, height - 1), "screen", B_FOLLOW_ALL, B_WILL_DRAW) {
-        kit::UseSimulatedClock(int64_t(1000000) * 1000000);
-        kit::AttachSurface(m_view, &m_surface);
-        m_settings.AddInt32("type", kCrashSCO);
-        m_saver = std::make_unique<Crashmime>(&m_settings, kNoImage);
-        m_saver->StartSaver(&m_view, false);
-    }
-    ~SCORender() {
-        m_saver->StopSaver();
-        kit::AttachSurface(m_view, nullptr);
-        kit::UseRealClock();
-    }
-    void RunTo(int32 lastFrame) {
-        for (; m_next <= lastFrame; ++m_next) m_saver->Draw(&m_view, m_next);
-    }
-    const kit::Surface& Surface() const { return m_surface; }
-    float Pitch() const {
-        BFont font;
-        m_view.GetFont(&font);
-        font_height height;
-        font.GetHeight(&height);
-        return height.ascent + height.descent + 1;
-    }
+using testing_support::FullRun;
 
-private:
-    kit::Surface m_surface;
-    BView m_view;
-    BMessage m_settings;
-    std::unique_ptr<Crashmime> m_saver;
-    int32 m_next = 0;
-};
+// The pitch of the font the screen last set on the view.
+float Pitch(const FullRun& run) {
+    BFont font;
+    run.View().GetFont(&font);
+    font_height height;
+    font.GetHeight(&height);
+    return height.ascent + height.descent + 1;
+}
 
 bool IsWhite(rgb_color c) {
     return c.red == 255 && c.green == 255 && c.blue == 255;
@@ -433,13 +407,13 @@ int CountInkRuns(const kit::Surface& s, int top, int bottom) {
 }
 
 TEST(SCOPixels, RenderAt640x480) {
-    SCORender render(640, 480);
+    FullRun render(kCrashSCO, 640, 480, 1000000);
     render.RunTo(0);
     const kit::Surface& s = render.Surface();
     EXPECT_FALSE(RowsHaveWhite(s, 0, 479)) << "frame 0 draws no text";
 
     render.RunTo(1);
-    const float p = render.Pitch();
+    const float p = Pitch(render);
     const int dotsTop = int(479 - 8 * p);
     const int dumpedTop = int(479 - 7 * p);
     const int powerOffTop = int(479 - 4 * p);
@@ -503,7 +477,7 @@ TEST(SCOPixels, HostRenderMatchesTheRunFrameByFrame) {
         {"render", "--type", "2", "--size", "640x480", "--frames", "92", "--out", out}, home);
     ASSERT_EQ(result.exitCode, 0) << result.err;
 
-    SCORender render(640, 480);
+    FullRun render(kCrashSCO, 640, 480, 1000000);
     for (int32 frame : {0, 1, 2, 79, 80, 82, 83, 89, 91}) {
         SCOPED_TRACE(frame);
         render.RunTo(frame);
