@@ -21,8 +21,8 @@ int MillisecondsUntil(LiveClock::time_point due, LiveClock::time_point now) {
     return int(std::min<long long>((micros + 999) / 1000, kMaxWait));
 }
 
-LiveScreen::LiveScreen(const LoadedModule& module, const BMessage& settings, kit::Presenter& presenter)
-    : m_module(module), m_presenter(presenter) {
+LiveScreen::LiveScreen(const LoadedModule& module, const BMessage& settings, kit::Presenter& presenter, RunMode mode)
+    : m_module(module), m_presenter(presenter), m_mode(mode) {
     // The module may keep or change the message it is given; each saver gets its own.
     BMessage copy(settings);
     m_saver = module.Instantiate(&copy);
@@ -39,8 +39,11 @@ void LiveScreen::Start(Size size, LiveClock::time_point now) {
     m_size = size;
     m_run = std::make_unique<SaverRun>(*m_saver, size.width, size.height);
     m_run->Surface().SetPresenter(&m_presenter);
-    if (m_run->Start(RunMode::Full) != B_OK) {
+    if (m_run->Start(m_mode) != B_OK) {
         m_run.reset();
+        if (m_mode == RunMode::Preview) {
+            throw RuntimeError("the module's icon could not be loaded from " + m_module.Path());
+        }
         throw RuntimeError("module " + m_module.Path() + " did not start (StartSaver failed)");
     }
     // The black the run starts from is shown at once, before the first Draw.

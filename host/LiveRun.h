@@ -46,12 +46,13 @@ private:
 // a wake-up never comes before the tick is due (which would spin until it is).
 int MillisecondsUntil(LiveClock::time_point due, LiveClock::time_point now);
 
-// One saver instance made by the module from the run's settings, running
-// full-size (not the preview) on a surface shown through `presenter`. The
-// module must outlive it.
+// One saver instance made by the module from the run's settings, running a
+// full run (or the preview) on a surface shown through `presenter`. The module
+// must outlive it.
 class LiveScreen {
 public:
-    LiveScreen(const LoadedModule& module, const BMessage& settings, kit::Presenter& presenter);
+    LiveScreen(const LoadedModule& module, const BMessage& settings, kit::Presenter& presenter,
+               RunMode mode = RunMode::Full);
     ~LiveScreen();  // StopSaver, then the saver is deleted
     LiveScreen(const LiveScreen&) = delete;
     LiveScreen& operator=(const LiveScreen&) = delete;
@@ -75,6 +76,7 @@ public:
 private:
     const LoadedModule& m_module;
     kit::Presenter& m_presenter;
+    RunMode m_mode;
     SaverPtr m_saver;
     std::unique_ptr<SaverRun> m_run;  // destroyed (StopSaver) before m_saver
     TickSchedule m_schedule{LiveClock::time_point{}};

@@ -1,5 +1,5 @@
-// crashmime preview --out FILE.png: the preferences panel's preview, its first
-// frame drawn to a PNG.
+// crashmime preview: the preferences panel's preview, in a small window of its
+// own until it is closed, or its first frame drawn to a PNG with --out.
 #include <cstdio>
 
 #include "CommandLine.h"
@@ -7,12 +7,16 @@
 #include "ImageWriters.h"
 #include "RunSettings.h"
 #include "SaverRun.h"
+#include "SdlPresenter.h"
+#include "StopSignals.h"
 
 namespace host {
 
 namespace {
 
 constexpr Size kDefaultPreviewSize{640, 480};
+// The preview area of a preferences panel: the window's size unless --size says otherwise.
+constexpr Size kDefaultWindowSize{160, 120};
 
 const CommandDefinition kPreviewCommand{
     "preview",
@@ -24,7 +28,8 @@ const CommandDefinition kPreviewCommand{
          "crash type: a number or a menu label (default: stored setting)"},
         {"interval", OptionValue::Required, "S",
          "seconds between random-cycle switches (default: stored setting)"},
-        {"size", OptionValue::Required, "WxH", "size of the preview in pixels (default 640x480)"},
+        {"size", OptionValue::Required, "WxH",
+         "size of the preview in pixels (default 160x120 in a window, 640x480 with --out)"},
         {"out", OptionValue::Required, "FILE.png", "write the preview's first frame to a PNG file"},
     }};
 
@@ -53,6 +58,18 @@ int PreviewToFile(const ParsedOptions& options, const std::string& out) {
     return kExitSuccess;
 }
 
+// Until the window is closed, Escape, SIGTERM or SIGINT.
+int PreviewInWindow(const ParsedOptions& options) {
+    const Size size = options.Get("size") ? ParseSize(*options.Get("size"), "--size") : kDefaultWindowSize;
+    const BMessage settings = RunSettingsMessage(TypeOption(options), IntervalOption(options));
+    const std::unique_ptr<LoadedModule> module = LoadModuleOption(options);
+    const StopSignals signals;
+    SdlRequest request;
+    request.windowed = size;
+    request.mode = RunMode::Preview;
+    return RunInSdlWindows(*module, settings, request, signals);
+}
+
 }  // namespace
 
 int RunPreviewCommand(const Args& args) {
@@ -62,9 +79,8 @@ int RunPreviewCommand(const Args& args) {
             std::fputs(HelpText(kPreviewCommand).c_str(), stdout);
             return kExitSuccess;
         }
-        const auto out = options.Get("out");
-        if (!out) throw UsageError("give --out FILE.png to write the preview to a file");
-        return PreviewToFile(options, *out);
+        if (const auto out = options.Get("out")) return PreviewToFile(options, *out);
+        return PreviewInWindow(options);
     });
 }
 

@@ -37,6 +37,15 @@ public:
         // every update, which with a software GL costs a full-screen copy and
         // a hundred megabytes.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // With nothing to connect to, say so before SDL tries (and prints its
+        // own complaints about the session).
+        const auto isSet = [](const char* name) {
+            const char* value = SDL_getenv(name);
+            return value != nullptr && *value != '\0';
+        };
+        if (!isSet("SDL_VIDEODRIVER") && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
+            throw RuntimeError("cannot open the display: no X11 or Wayland display (DISPLAY is not set)");
+        }
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             throw RuntimeError(std::string("cannot open the display: ") + SDL_GetError());
         }
@@ -107,17 +116,17 @@ public:
         return Size{std::max(width, 1), std::max(height, 1)};
     }
 
-    void StartRun(const LoadedModule& module, const BMessage& settings) {
-        if (m_screen == nullptr) m_screen = std::make_unique<LiveScreen>(module, settings, *this);
+    void StartRun(const LoadedModule& module, const BMessage& settings, RunMode mode) {
+        if (m_screen == nullptr) m_screen = std::make_unique<LiveScreen>(module, settings, *this, mode);
         m_screen->Start(WantedRunSize(), LiveClock::now());
         RepaintAll();
     }
 
     // After a size change: a new run when the run follows the window's size,
     // else the same render placed anew.
-    void WindowResized(const LoadedModule& module, const BMessage& settings) {
+    void WindowResized(const LoadedModule& module, const BMessage& settings, RunMode mode) {
         if (!(WantedRunSize() == m_screen->RunSize())) {
-            StartRun(module, settings);
+            StartRun(module, settings, mode);
         } else {
             RepaintAll();
         }
@@ -238,7 +247,8 @@ int RunInSdlWindows(const LoadedModule& module, const BMessage& settings, const 
     std::optional<HiddenCursor> hiddenCursor;
     if (!request.windowed) hiddenCursor.emplace();
     std::vector<std::unique_ptr<SdlOutput>> outputs = OpenWindows(request);
-    for (const auto& output : outputs) output->StartRun(module, settings);
+    for (const auto& output : outputs) output->StartRun(module, settings, request.mode);
+    const bool preview = request.mode == RunMode::Preview;
 
     const int xFd = X11ConnectionOf(outputs.front()->Window());
     const Pointer origin = GlobalPointer();
@@ -246,11 +256,14 @@ int RunInSdlWindows(const LoadedModule& module, const BMessage& settings, const 
     auto handle = [&](const SDL_Event& event) {
         switch (event.type) {
             case SDL_QUIT:
+                return Verdict::End;
             case SDL_KEYDOWN:
+                return !preview || event.key.keysym.sym == SDLK_ESCAPE ? Verdict::End : Verdict::Continue;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEWHEEL:
-                return Verdict::End;
+                return preview ? Verdict::Continue : Verdict::End;
             case SDL_MOUSEMOTION: {
+                if (preview) return Verdict::Continue;
                 const Pointer now = GlobalPointer();
                 if (std::abs(now.x - origin.x) > kMouseSlack || std::abs(now.y - origin.y) > kMouseSlack) {
                     return Verdict::End;
@@ -264,7 +277,7 @@ int RunInSdlWindows(const LoadedModule& module, const BMessage& settings, const 
                     case SDL_WINDOWEVENT_CLOSE:
                         return Verdict::End;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
-                        output->WindowResized(module, settings);
+                        output->WindowResized(module, settings, request.mode);
                         break;
                     case SDL_WINDOWEVENT_EXPOSED:
                         output->RepaintAll();

@@ -11,6 +11,7 @@
 
 #include "CommandLine.h"
 #include "ModuleLoader.h"
+#include "SaverRun.h"
 #include "StopSignals.h"
 
 namespace host {
@@ -23,6 +24,9 @@ struct SdlRequest {
     std::optional<Size> windowed;
     // Render at this size and show it scaled up; nullopt to render at the window's size.
     std::optional<Size> renderSize;
+    // The preview ends only when its window is closed (or on Escape), so that
+    // the pointer can pass over it.
+    RunMode mode = RunMode::Full;
 };
 
 // Runs until input or a stop signal; returns the exit code. RuntimeError when

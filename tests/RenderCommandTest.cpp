@@ -254,7 +254,7 @@ TEST(RenderCommand, BadInputGetsOneLineAndTheRightExitCode) {
         {{"render", "--out", home / "missing/out"}, 1, "missing/out"},
         {{"render", "--out", "/proc/crashmime-test"}, 1, "/proc/crashmime-test"},
         {{"render", "--gif", home / "missing/run.gif"}, 1, "missing/run.gif"},
-        {{"preview"}, 2, "--out"},
+        {{"preview"}, 1, "display"},
         {{"preview", "--size", "1x0", "--out", home / "p.png"}, 2, "--size"},
         {{"preview", "--module", home / "text.so", "--out", home / "p.png"}, 1, "not an ELF"},
         {{"preview", "--out", home / "missing/p.png"}, 1, "missing/p.png"},

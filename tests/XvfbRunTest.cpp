@@ -365,4 +365,35 @@ TEST_F(XvfbStandaloneTest, WindowedRunEndsOnInputButNotOnASmallNudge) {
     }
 }
 
+TEST_F(XvfbStandaloneTest, PreviewWindowShowsThePreviewAndStaysUntilEscape) {
+    const std::string file = m_home / "preview.png";
+    const auto rendered = testing_support::RunCrashmime({"preview", "--size", "160x120", "--out", file}, m_home);
+    ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
+    const std::optional<Image> preview = testing_support::ReadPng(file);
+    ASSERT_TRUE(preview.has_value());
+
+    ::Display* display = m_server.Connection();
+    MovePointer(320, 240);
+    BackgroundProcess run(CrashmimeArgv({"preview"}), CrashmimeEnv(m_home, m_server));
+    // A 160 x 120 window, centred on the 640 x 480 screen.
+    EXPECT_TRUE(Shows(m_server, m_server.Root(), PlacedOnBlack(*preview, 640, 480, 1, 240, 180))) << run.Stderr();
+
+    // The pointer passing over the preview, a click or another key leave it up.
+    MovePointer(260, 200);
+    MovePointer(380, 280);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    const KeyCode space = XKeysymToKeycode(display, XStringToKeysym("space"));
+    XTestFakeKeyEvent(display, space, True, 0);
+    XTestFakeKeyEvent(display, space, False, 0);
+    XSync(display, False);
+    EXPECT_FALSE(run.WaitExit(700ms).has_value()) << "ended: " << run.Stderr();
+
+    const KeyCode escape = XKeysymToKeycode(display, XStringToKeysym("Escape"));
+    XTestFakeKeyEvent(display, escape, True, 0);
+    XTestFakeKeyEvent(display, escape, False, 0);
+    XSync(display, False);
+    EXPECT_EQ(run.WaitExit(2s), 0) << run.Stderr();
+}
+
 }  // namespace
