@@ -5,10 +5,6 @@
 #include <Slider.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,8 +15,7 @@
 #include "SettingsPanel.h"
 #include "SettingsStore.h"
 #include "TestSupport.h"
-
-extern char** environ;
+#include "XvfbSupport.h"
 
 namespace {
 
@@ -33,66 +28,13 @@ using testing_support::TempDir;
 constexpr const char* kXvfb = "/usr/bin/Xvfb";
 constexpr const char* kXdotool = "/usr/bin/xdotool";
 
-// An Xvfb server on a display number it chooses itself (-displayfd), so that
-// parallel tests and a developer's own servers are never in the way.
-class XvfbServer {
-public:
-    XvfbServer() {
-        int pipeFds[2];
-        if (::pipe2(pipeFds, O_CLOEXEC) != 0) return;
-        // Above 3, so that the dup2 onto 3 neither overwrites one of them nor
-        // keeps the close-on-exec flag of the same number.
-        for (int& fd : pipeFds) {
-            const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
-            ::close(fd);
-            fd = moved;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 3);
-        std::vector<std::string> words{kXvfb, "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "800x600x24"};
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        const int spawned = ::posix_spawn(&m_pid, kXvfb, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeFds[1]);
-        if (spawned != 0) {
-            m_pid = 0;
-            ::close(pipeFds[0]);
-            return;
-        }
-        // The server writes its display number once it takes connections.
-        std::string number;
-        char c = 0;
-        while (::read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(pipeFds[0]);
-        if (!number.empty()) m_display = ":" + number;
-    }
-
-    ~XvfbServer() {
-        if (m_pid <= 0) return;
-        ::kill(m_pid, SIGTERM);
-        ::waitpid(m_pid, nullptr, 0);
-    }
-
-    const std::string& Display() const { return m_display; }
-
-private:
-    pid_t m_pid = 0;
-    std::string m_display;
-};
-
 }  // namespace
 
 TEST(XvfbPreferencesTest, ChoosingRandomCycleAndDraggingTheSliderAreSavedOnClose) {
     if (::access(kXvfb, X_OK) != 0 || ::access(kXdotool, X_OK) != 0) GTEST_SKIP() << "needs Xvfb and xdotool";
-    XvfbServer server;
-    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    const testing_support::Environment display{{"DISPLAY", server.Display()}};
+    const xvfb_support::XvfbServer server({"800x600x24"});
+    ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
+    const testing_support::Environment display = server.Env();
 
     TempDir home;
     ProcessResult config;
