@@ -15,6 +15,7 @@ FixedMetricsFontEngine::FixedMetricsFontEngine(int32_t cell, float ascent, float
     m_block.advance = cell;
     m_block.coverage.assign(size_t(m_block.width) * size_t(m_block.height), 255);
     m_block.binary = true;
+    SetInkRows(m_block);
     m_blank.advance = cell;
     m_blank.binary = true;
 }

@@ -264,6 +264,7 @@ private:
                 }
             }
         }
+        SetInkRows(glyph);
         return glyph;
     }
 

@@ -27,12 +27,6 @@ uint8_t Blend(uint8_t dst, uint8_t src, uint32_t alpha) {
     return uint8_t((dst * (255 - alpha) + src * alpha + 127) / 255);
 }
 
-// Whether the mode puts the colour straight onto the pixel, so that a solid
-// run can be written as packed words.
-bool WritesColour(drawing_mode mode) {
-    return mode == B_OP_COPY || mode == B_OP_OVER || mode == B_OP_SELECT;
-}
-
 }  // namespace
 
 void FillPixels(Surface& surface, IntRect rect, uint32_t packed) {
@@ -49,6 +43,21 @@ void FillPixels(Surface& surface, IntRect rect, uint32_t packed) {
                      width * size_t(rect.bottom - rect.top + 1));
         return;
     }
+#if defined(__SSE2__)
+    // Narrow columns (a border's sides, a cursor) are a few stores per row,
+    // cheaper inline than a call per row; the last store of a row may overlap
+    // the one before it.
+    constexpr size_t kNarrow = 32;  // pixels
+    if (width >= 4 && width <= kNarrow) {
+        const __m128i four = _mm_set1_epi32(int32_t(packed));
+        for (int32_t y = rect.top; y <= rect.bottom; ++y) {
+            uint32_t* row = Row(surface, y) + rect.left;
+            for (size_t x = 0; x + 4 < width; x += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), four);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + width - 4), four);
+        }
+        return;
+    }
+#endif
     for (int32_t y = rect.top; y <= rect.bottom; ++y) {
         std::wmemset(reinterpret_cast<wchar_t*>(Row(surface, y) + rect.left), unit, width);
     }

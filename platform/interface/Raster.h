@@ -28,6 +28,14 @@ inline IntRect Intersect(const IntRect& a, const IntRect& b) {
                    a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
 }
 
+// The smallest rectangle holding both; an empty one adds nothing.
+inline IntRect Join(const IntRect& a, const IntRect& b) {
+    if (a.IsEmpty()) return b;
+    if (b.IsEmpty()) return a;
+    return IntRect{a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
+                   a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
+}
+
 // A colour as the four bytes R, G, B, A of a surface pixel, always opaque.
 inline uint32_t Pack(rgb_color color) {
     const uint8_t bytes[4] = {color.red, color.green, color.blue, 255};
@@ -38,6 +46,12 @@ inline uint32_t Pack(rgb_color color) {
 
 inline uint32_t* Row(Surface& surface, int32_t y) {
     return reinterpret_cast<uint32_t*>(surface.Data() + size_t(y) * surface.Stride());
+}
+
+// Whether the mode puts the colour straight onto the pixel, so that a solid
+// run can be written as packed words.
+inline bool WritesColour(drawing_mode mode) {
+    return mode == B_OP_COPY || mode == B_OP_OVER || mode == B_OP_SELECT;
 }
 
 // Writes one packed colour over a rectangle inside the surface.
@@ -76,5 +90,16 @@ inline int32_t GlyphTopRow(int32_t baselineY, const Glyph& glyph) {
 // coverage blends it over what is there.
 void DrawGlyph(Surface& surface, const IntRect& clip, int32_t penX, int32_t baselineY, const Glyph& glyph,
                const Paint& paint);
+
+// A glyph of a run and the surface column of its pen.
+struct PlacedGlyph {
+    const Glyph* glyph;
+    int32_t penX;
+};
+
+// Draws glyphs whose pens stand on one baseline, as DrawGlyph would draw each,
+// and returns the union of the clipped boxes drawn into.
+IntRect DrawGlyphRun(Surface& surface, const IntRect& clip, int32_t baselineY, const PlacedGlyph* glyphs,
+                     size_t count, const Paint& paint);
 
 }  // namespace kit::raster

@@ -14,6 +14,7 @@
 
 using kit::IntRect;
 using kit::raster::Intersect;
+using kit::raster::Join;
 using kit::raster::PixelOf;
 
 namespace {
@@ -27,13 +28,6 @@ bool IsSolidLow(const pattern& p) {
 IntRect PixelsOf(BRect r) {
     if (!r.IsValid()) return IntRect{};
     return IntRect{PixelOf(r.left), PixelOf(r.top), PixelOf(r.right), PixelOf(r.bottom)};
-}
-
-IntRect Join(const IntRect& a, const IntRect& b) {
-    if (a.IsEmpty()) return b;
-    if (b.IsEmpty()) return a;
-    return IntRect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                   std::max(a.bottom, b.bottom)};
 }
 
 void FillClipped(const kit::DrawTarget& target, IntRect pixels, const pattern& p) {
@@ -205,17 +199,22 @@ void BView::DrawString(const char* string, int32 length, BPoint point) {
     const int32 baseline = PixelOf(start.y);
     kit::Surface& surface = *target.surface;
     IntRect damage;
+    // Glyphs go to the raster a batch at a time.
+    constexpr size_t kBatch = 128;
+    kit::raster::PlacedGlyph batch[kBatch];
+    size_t batched = 0;
+    const auto flush = [&] {
+        damage = Join(damage, kit::raster::DrawGlyphRun(surface, target.clip, baseline, batch, batched,
+                                                        target.paint));
+        batched = 0;
+    };
     const int32 width =
         kit::LayOutText(engine, m_font, string, int32(bytes), [&](const kit::Glyph& glyph, int32 offset) {
             if (glyph.width <= 0 || glyph.height <= 0) return;
-            const int32 x = penX + offset + glyph.left;
-            const int32 y = kit::raster::GlyphTopRow(baseline, glyph);
-            const IntRect box =
-                Intersect(IntRect{x, y, x + glyph.width - 1, y + glyph.height - 1}, target.clip);
-            if (box.IsEmpty()) return;
-            kit::raster::DrawGlyph(surface, target.clip, penX + offset, baseline, glyph, target.paint);
-            damage = Join(damage, box);
+            batch[batched++] = kit::raster::PlacedGlyph{&glyph, penX + offset};
+            if (batched == kBatch) flush();
         });
+    if (batched > 0) flush();
     surface.AddDamage(damage);
     m_penLocation.x += float(width);
 }

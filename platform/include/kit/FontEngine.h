@@ -27,7 +27,19 @@ struct Glyph {
 	// Set when every coverage value is 0 or 255, so drawing can skip blending.
 	// Leaving it false is always correct, only slower.
 	bool binary = false;
+	// For a binary glyph at most kMaxInkRowWidth wide: one word per row, bit x
+	// set where column x has full coverage, so that drawing can work on whole
+	// groups of pixels. Empty when not worked out; drawing then reads coverage.
+	std::vector<uint32_t> inkRows;
 };
+
+// Wide enough for the crash screens' glyphs, narrow enough that a row's bits
+// moved by up to three columns still fit one 32-bit word.
+constexpr int32_t kMaxInkRowWidth = 28;
+
+// Fills glyph.inkRows from its coverage when the glyph qualifies, else clears it.
+// Engines call it once per glyph they make.
+void SetInkRows(Glyph& glyph);
 
 class FontEngine {
 public:

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -109,9 +110,23 @@ public:
 	void ClearRecords() { m_records.clear(); }
 
 private:
+	// Pixels start on a cache line, so that at the usual screen widths no
+	// group of eight pixels the raster writes at once straddles two lines.
+	template <typename T>
+	struct CacheLineAllocator {
+		using value_type = T;
+		static constexpr std::align_val_t kAlignment{64};
+		CacheLineAllocator() = default;
+		template <typename U>
+		CacheLineAllocator(const CacheLineAllocator<U>&) {}
+		T* allocate(size_t count) { return static_cast<T*>(::operator new(count * sizeof(T), kAlignment)); }
+		void deallocate(T* p, size_t) { ::operator delete(p, kAlignment); }
+		bool operator==(const CacheLineAllocator&) const = default;
+	};
+
 	int32_t m_width;
 	int32_t m_height;
-	std::vector<uint8_t> m_pixels;
+	std::vector<uint8_t, CacheLineAllocator<uint8_t>> m_pixels;
 	std::vector<IntRect> m_damage;
 	Presenter* m_presenter = nullptr;
 	Recording m_recording = Recording::Off;

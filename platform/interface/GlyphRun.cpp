@@ -1,0 +1,184 @@
+// A line of glyphs at once. Console text is a couple of thousand small 1-bit
+// glyphs per frame, so the common glyph is drawn here straight from its ink
+// rows, a group of pixels at a time, without DrawGlyph's set-up per glyph.
+#include <kit/Testing.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "Raster.h"
+
+// The helpers below pass pixel vectors by value. They are all inlined into the
+// two writers and never called across the library's interface, so the calling
+// convention that the warning is about never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace kit::raster {
+
+namespace {
+
+// A group of pixels and the same number of signed lanes: eight for AVX2, four
+// for SSE2, which every x86-64 processor has.
+template <int N>
+struct Group {
+    typedef uint32_t Pixels __attribute__((vector_size(N * 4)));
+    typedef int32_t Lanes __attribute__((vector_size(N * 4)));
+    static constexpr int kSize = N;
+};
+
+// Writes `colour` over the pixels of `at` whose lane of `mask` is all ones.
+template <typename G>
+[[gnu::always_inline]] inline void WriteGroup(uint32_t* at, typename G::Lanes mask,
+                                              typename G::Pixels colour) {
+    typename G::Pixels pixels;
+    std::memcpy(&pixels, at, sizeof pixels);
+    pixels = mask != 0 ? colour : pixels;
+    std::memcpy(at, &pixels, sizeof pixels);
+}
+
+// For the group that starts `from` columns right of the glyph's left edge: per
+// pixel, the one ink bit that sets it. A pixel outside the glyph or the clip
+// tests bit 31, which no ink row has.
+template <typename G>
+[[gnu::always_inline]] inline typename G::Lanes GroupTest(int32_t from, uint32_t inClip) {
+    typename G::Lanes column;
+    for (int i = 0; i < G::kSize; ++i) column[i] = from + i;
+    const typename G::Lanes bit = (typename G::Lanes{} + 1) << (column & 31);
+    const typename G::Lanes shown = (column >= 0) & (column < 32) & ((bit & int32_t(inClip)) != 0);
+    return (bit & shown) | ((typename G::Lanes{} + int32_t(1u << 31)) & ~shown);
+}
+
+// The lane masks of each four bits of ink, lowest bit leftmost, for the SSE2
+// writer, which has no shift by a count per lane to work them out.
+struct NibbleMasks {
+    alignas(16) int32_t lanes[16][4];
+    constexpr NibbleMasks() : lanes{} {
+        for (int bits = 0; bits < 16; ++bits) {
+            for (int lane = 0; lane < 4; ++lane) lanes[bits][lane] = ((bits >> lane) & 1) != 0 ? -1 : 0;
+        }
+    }
+};
+constexpr NibbleMasks kNibbleMasks;
+
+// Writes the glyph rows from `ink` into `rows` rows from `out`, in `Groups`
+// groups per row, the first `shift` columns left of the glyph.
+template <typename G, int Groups>
+[[gnu::always_inline]] inline void WriteRows(uint32_t* out, size_t stride, const uint32_t* ink, int32_t rows,
+                                             uint32_t inClip, int32_t shift, typename G::Pixels colour) {
+    if constexpr (G::kSize == 4) {
+        for (int32_t y = 0; y < rows; ++y, ++ink, out += stride) {
+            const uint64_t bits = uint64_t(*ink & inClip) << shift;
+            for (int g = 0; g < Groups; ++g) {
+                typename G::Lanes mask;
+                std::memcpy(&mask, kNibbleMasks.lanes[(bits >> (4 * g)) & 15], sizeof mask);
+                WriteGroup<G>(out + g * 4, mask, colour);
+            }
+        }
+    } else {
+        typename G::Lanes tests[Groups];
+        for (int g = 0; g < Groups; ++g) tests[g] = GroupTest<G>(g * G::kSize - shift, inClip);
+        for (int32_t y = 0; y < rows; ++y, ++ink, out += stride) {
+            const typename G::Lanes bits = typename G::Lanes{} + int32_t(*ink);
+            for (int g = 0; g < Groups; ++g) {
+                WriteGroup<G>(out + g * G::kSize, (bits & tests[g]) == tests[g], colour);
+            }
+        }
+    }
+}
+
+// The most groups a glyph of kMaxInkRowWidth columns can span.
+template <typename G>
+constexpr int kMaxGroups = (G::kSize - 1 + kMaxInkRowWidth + G::kSize - 1) / G::kSize;
+
+template <typename G, int Groups = 1>
+[[gnu::always_inline]] inline void WriteRowsIn(int32_t groups, uint32_t* out, size_t stride,
+                                               const uint32_t* ink, int32_t rows, uint32_t inClip,
+                                               int32_t shift, typename G::Pixels colour) {
+    if constexpr (Groups < kMaxGroups<G>) {
+        if (groups != Groups) {
+            return WriteRowsIn<G, Groups + 1>(groups, out, stride, ink, rows, inClip, shift, colour);
+        }
+    }
+    WriteRows<G, Groups>(out, stride, ink, rows, inClip, shift, colour);
+}
+
+template <typename G>
+[[gnu::always_inline]] inline IntRect DrawRun(Surface& surface, const IntRect& clip, int32_t baselineY,
+                                              const PlacedGlyph* glyphs, size_t count, const Paint& paint) {
+    IntRect damage;
+    const bool copies = WritesColour(paint.mode);
+    const typename G::Pixels colour = typename G::Pixels{} + Pack(paint.high);
+    const size_t stride = size_t(surface.Width());  // in pixels
+    for (size_t i = 0; i < count; ++i) {
+        const Glyph& glyph = *glyphs[i].glyph;
+        if (glyph.width <= 0 || glyph.height <= 0) continue;
+        const int32_t x0 = glyphs[i].penX + glyph.left;
+        const int32_t y0 = GlyphTopRow(baselineY, glyph);
+        const IntRect area = Intersect(IntRect{x0, y0, x0 + glyph.width - 1, y0 + glyph.height - 1}, clip);
+        if (area.IsEmpty()) continue;
+        damage = Join(damage, area);
+        // Groups start on surface columns divisible by the group's size:
+        // neighbouring glyphs then read and write the pixels they share with
+        // the same accesses, which the processor forwards from store to load,
+        // where groups from each glyph's own column would overlap the stores
+        // just made in part and wait for them.
+        const int32_t shift = x0 & (G::kSize - 1);
+        const int32_t groupLeft = x0 - shift;
+        const int32_t groups = (shift + glyph.width + G::kSize - 1) / G::kSize;
+        const bool fromInk = copies && glyph.binary && glyph.inkRows.size() == size_t(glyph.height) &&
+                             groupLeft >= 0 && groupLeft + groups * G::kSize <= surface.Width();
+        if (!fromInk) {
+            DrawGlyph(surface, clip, glyphs[i].penX, baselineY, glyph, paint);
+            continue;
+        }
+        // The glyph's columns inside the clip; a glyph is at most
+        // kMaxInkRowWidth wide, so the shifts stay inside 32 bits.
+        const int32_t first = area.left - x0;
+        const int32_t last = area.right - x0;
+        const uint32_t inClip = ((2u << last) - 1) & ~((1u << first) - 1);
+        WriteRowsIn<G>(groups, Row(surface, area.top) + groupLeft, stride,
+                       glyph.inkRows.data() + (area.top - y0), area.bottom - area.top + 1, inClip, shift,
+                       colour);
+    }
+    return damage;
+}
+
+IntRect DrawRunSse2(Surface& surface, const IntRect& clip, int32_t baselineY, const PlacedGlyph* glyphs,
+                    size_t count, const Paint& paint) {
+    return DrawRun<Group<4>>(surface, clip, baselineY, glyphs, count, paint);
+}
+
+// Twice the pixels per instruction; chosen when the processor has AVX2.
+__attribute__((target("avx2"))) IntRect DrawRunAvx2(Surface& surface, const IntRect& clip, int32_t baselineY,
+                                                    const PlacedGlyph* glyphs, size_t count,
+                                                    const Paint& paint) {
+    return DrawRun<Group<8>>(surface, clip, baselineY, glyphs, count, paint);
+}
+
+// Asked once, when the library loads; the processor's features are read first
+// since this may run before other constructors.
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+std::atomic<VectorCode> g_vectorCode{VectorCode::Best};
+
+}  // namespace
+
+IntRect DrawGlyphRun(Surface& surface, const IntRect& clip, int32_t baselineY, const PlacedGlyph* glyphs,
+                     size_t count, const Paint& paint) {
+    if (kHasAvx2 && g_vectorCode.load(std::memory_order_relaxed) == VectorCode::Best) {
+        return DrawRunAvx2(surface, clip, baselineY, glyphs, count, paint);
+    }
+    return DrawRunSse2(surface, clip, baselineY, glyphs, count, paint);
+}
+
+}  // namespace kit::raster
+
+namespace kit {
+
+void UseVectorCode(VectorCode code) {
+    raster::g_vectorCode.store(code, std::memory_order_relaxed);
+}
+
+}  // namespace kit
