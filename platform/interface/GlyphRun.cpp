@@ -124,7 +124,11 @@ template <typename G>
         // just made in part and wait for them.
         const int32_t shift = x0 & (G::kSize - 1);
         const int32_t groupLeft = x0 - shift;
-        const int32_t groups = (shift + glyph.width + G::kSize - 1) / G::kSize;
+        // As many groups as the glyph needs at its worst column, wherever it
+        // is: the count is then the same for every glyph of a console font,
+        // where one that followed the column would switch between one and two
+        // groups from glyph to glyph, which the branch predictor does not follow.
+        const int32_t groups = (G::kSize - 1 + glyph.width + G::kSize - 1) / G::kSize;
         const bool fromInk = copies && glyph.binary && glyph.inkRows.size() == size_t(glyph.height) &&
                              groupLeft >= 0 && groupLeft + groups * G::kSize <= surface.Width();
         if (!fromInk) {

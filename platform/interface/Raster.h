@@ -17,10 +17,14 @@ namespace kit::raster {
 // well inside int32 so that clipping arithmetic cannot overflow.
 inline int32_t PixelOf(float v) {
     constexpr double kLimit = 1 << 30;
-    const double p = std::floor(double(v) + 0.5);
+    const double p = double(v) + 0.5;  // exact for every float
     if (!(p > -kLimit)) return int32_t(-kLimit);  // also catches NaN
     if (p > kLimit) return int32_t(kLimit);
-    return int32_t(p);
+    // floor() without the library's general expansion: truncate toward zero,
+    // then step down where that rounded a negative value up. Every drawing call
+    // converts its coordinates through here.
+    const int32_t truncated = int32_t(p);
+    return truncated - int32_t(double(truncated) > p);
 }
 
 inline IntRect Intersect(const IntRect& a, const IntRect& b) {
