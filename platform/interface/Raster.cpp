@@ -52,7 +52,8 @@ void FillPixels(Surface& surface, IntRect rect, uint32_t packed) {
         const __m128i four = _mm_set1_epi32(int32_t(packed));
         for (int32_t y = rect.top; y <= rect.bottom; ++y) {
             uint32_t* row = Row(surface, y) + rect.left;
-            for (size_t x = 0; x + 4 < width; x += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), four);
+            for (size_t x = 0; x + 4 < width; x += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), four);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + width - 4), four);
         }
         return;

@@ -17,7 +17,7 @@ namespace kit::raster {
 // well inside int32 so that clipping arithmetic cannot overflow.
 inline int32_t PixelOf(float v) {
     constexpr double kLimit = 1 << 30;
-    const double p = double(v) + 0.5;  // exact for every float
+    const double p = double(v) + 0.5;             // exact for every float
     if (!(p > -kLimit)) return int32_t(-kLimit);  // also catches NaN
     if (p > kLimit) return int32_t(kLimit);
     // floor() without the library's general expansion: truncate toward zero,

@@ -204,8 +204,8 @@ void BView::DrawString(const char* string, int32 length, BPoint point) {
     kit::raster::PlacedGlyph batch[kBatch];
     size_t batched = 0;
     const auto flush = [&] {
-        damage = Join(damage, kit::raster::DrawGlyphRun(surface, target.clip, baseline, batch, batched,
-                                                        target.paint));
+        damage = Join(
+            damage, kit::raster::DrawGlyphRun(surface, target.clip, baseline, batch, batched, target.paint));
         batched = 0;
     };
     const int32 width =
