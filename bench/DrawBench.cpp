@@ -4,6 +4,7 @@
 #include <View.h>
 #include <benchmark/benchmark.h>
 #include <kit/Surface.h>
+#include <kit/Testing.h>
 
 #include <cstring>
 #include <string>
@@ -53,8 +54,11 @@ void FillWholeView(benchmark::State& state) {
 BENCHMARK(FillWholeView);
 
 // 36 lines of 79 columns in the bold, 1-bit, fixed-width font the crash
-// screens use at 1080p (1/64 of the width), line by line as draw_string does.
-void FixedTextBlock(benchmark::State& state) {
+// screens use at 1080p (1/64 of the width), line by line as draw_string does;
+// with the widest vector code the processor has, or with SSE2 alone as on a
+// processor without AVX2.
+void DrawTextBlock(benchmark::State& state, kit::VectorCode code) {
+    kit::UseVectorCode(code);
     Screen screen;
     BFont font(be_fixed_font);
     font.SetSize(kWidth * 0.015625f);
@@ -86,7 +90,15 @@ void FixedTextBlock(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["glyphs"] = kTextLines * kTextColumns;
+    kit::UseVectorCode(kit::VectorCode::Best);
+}
+void FixedTextBlock(benchmark::State& state) {
+    DrawTextBlock(state, kit::VectorCode::Best);
+}
+void FixedTextBlockSse2(benchmark::State& state) {
+    DrawTextBlock(state, kit::VectorCode::Baseline);
 }
 BENCHMARK(FixedTextBlock)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FixedTextBlockSse2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

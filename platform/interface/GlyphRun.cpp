@@ -36,17 +36,30 @@ template <typename G>
     std::memcpy(at, &pixels, sizeof pixels);
 }
 
-// For the group that starts `from` columns right of the glyph's left edge: per
-// pixel, the one ink bit that sets it. A pixel outside the glyph or the clip
-// tests bit 31, which no ink row has.
+// The most groups a glyph of kMaxInkRowWidth columns can span.
 template <typename G>
-[[gnu::always_inline]] inline typename G::Lanes GroupTest(int32_t from, uint32_t inClip) {
-    typename G::Lanes column;
-    for (int i = 0; i < G::kSize; ++i) column[i] = from + i;
-    const typename G::Lanes bit = (typename G::Lanes{} + 1) << (column & 31);
-    const typename G::Lanes shown = (column >= 0) & (column < 32) & ((bit & int32_t(inClip)) != 0);
-    return (bit & shown) | ((typename G::Lanes{} + int32_t(1u << 31)) & ~shown);
-}
+constexpr int kMaxGroups = (G::kSize - 1 + kMaxInkRowWidth + G::kSize - 1) / G::kSize;
+
+// Per glyph position in its first group (`shift`) and group: per pixel, the one
+// ink bit that sets it. A pixel left of the glyph tests bit 31, which no ink
+// row has; so do the columns past a glyph's width, whose bits stay clear.
+struct GroupTests {
+    static constexpr int kLanes = 8;
+    static constexpr int kGroups = (kLanes - 1 + kMaxInkRowWidth + kLanes - 1) / kLanes;
+    alignas(32) int32_t lanes[kLanes][kGroups][kLanes];
+    constexpr GroupTests() : lanes{} {
+        for (int shift = 0; shift < kLanes; ++shift) {
+            for (int g = 0; g < kGroups; ++g) {
+                for (int i = 0; i < kLanes; ++i) {
+                    const int column = g * kLanes + i - shift;
+                    lanes[shift][g][i] =
+                        column >= 0 && column < 31 ? int32_t(1u << column) : int32_t(1u << 31);
+                }
+            }
+        }
+    }
+};
+constexpr GroupTests kGroupTests;
 
 // The lane masks of each four bits of ink, lowest bit leftmost, for the SSE2
 // writer, which has no shift by a count per lane to work them out.
@@ -75,20 +88,25 @@ template <typename G, int Groups>
             }
         }
     } else {
+        static_assert(G::kSize == GroupTests::kLanes && Groups <= GroupTests::kGroups);
         typename G::Lanes tests[Groups];
-        for (int g = 0; g < Groups; ++g) tests[g] = GroupTest<G>(g * G::kSize - shift, inClip);
-        for (int32_t y = 0; y < rows; ++y, ++ink, out += stride) {
-            const typename G::Lanes bits = typename G::Lanes{} + int32_t(*ink);
-            for (int g = 0; g < Groups; ++g) {
-                WriteGroup<G>(out + g * G::kSize, (bits & tests[g]) == tests[g], colour);
+        std::memcpy(tests, kGroupTests.lanes[shift], sizeof tests);
+        const auto writeRows = [&](auto clipped) {
+            for (int32_t y = 0; y < rows; ++y, ++ink, out += stride) {
+                const typename G::Lanes bits = typename G::Lanes{} + int32_t(clipped(*ink));
+                for (int g = 0; g < Groups; ++g) {
+                    WriteGroup<G>(out + g * G::kSize, (bits & tests[g]) == tests[g], colour);
+                }
             }
+        };
+        // Most glyphs show whole; only those the clip cuts pay for the mask.
+        if (inClip == ~0u) {
+            writeRows([](uint32_t bits) { return bits; });
+        } else {
+            writeRows([inClip](uint32_t bits) { return bits & inClip; });
         }
     }
 }
-
-// The most groups a glyph of kMaxInkRowWidth columns can span.
-template <typename G>
-constexpr int kMaxGroups = (G::kSize - 1 + kMaxInkRowWidth + G::kSize - 1) / G::kSize;
 
 template <typename G, int Groups = 1>
 [[gnu::always_inline]] inline void WriteRowsIn(int32_t groups, uint32_t* out, size_t stride,
@@ -139,7 +157,8 @@ template <typename G>
         // kMaxInkRowWidth wide, so the shifts stay inside 32 bits.
         const int32_t first = area.left - x0;
         const int32_t last = area.right - x0;
-        const uint32_t inClip = ((2u << last) - 1) & ~((1u << first) - 1);
+        const uint32_t inClip =
+            first == 0 && last == glyph.width - 1 ? ~0u : ((2u << last) - 1) & ~((1u << first) - 1);
         WriteRowsIn<G>(groups, Row(surface, area.top) + groupLeft, stride,
                        glyph.inkRows.data() + (area.top - y0), area.bottom - area.top + 1, inClip, shift,
                        colour);
