@@ -135,11 +135,11 @@ template <typename G>
         const IntRect area = Intersect(IntRect{x0, y0, x0 + glyph.width - 1, y0 + glyph.height - 1}, clip);
         if (area.IsEmpty()) continue;
         damage = Join(damage, area);
-        // Groups start on surface columns divisible by the group's size:
-        // neighbouring glyphs then read and write the pixels they share with
-        // the same accesses, which the processor forwards from store to load,
-        // where groups from each glyph's own column would overlap the stores
-        // just made in part and wait for them.
+        // Groups start on surface columns divisible by the group's size: a
+        // group then never straddles two cache lines at the usual widths, and
+        // neighbouring glyphs read and write the pixels they share with the
+        // same access, which the processor can forward from store to load.
+        // Groups from each glyph's own column measured slower.
         const int32_t shift = x0 & (G::kSize - 1);
         const int32_t groupLeft = x0 - shift;
         // As many groups as the glyph needs at its worst column, wherever it
