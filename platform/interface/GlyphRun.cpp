@@ -45,7 +45,7 @@ constexpr int kMaxGroups = (G::kSize - 1 + kMaxInkRowWidth + G::kSize - 1) / G::
 // row has; so do the columns past a glyph's width, whose bits stay clear.
 struct GroupTests {
     static constexpr int kLanes = 8;
-    static constexpr int kGroups = (kLanes - 1 + kMaxInkRowWidth + kLanes - 1) / kLanes;
+    static constexpr int kGroups = kMaxGroups<Group<kLanes>>;
     alignas(32) int32_t lanes[kLanes][kGroups][kLanes];
     constexpr GroupTests() : lanes{} {
         for (int shift = 0; shift < kLanes; ++shift) {

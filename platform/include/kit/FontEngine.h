@@ -33,8 +33,9 @@ struct Glyph {
 	std::vector<uint32_t> inkRows;
 };
 
-// Wide enough for the crash screens' glyphs, narrow enough that a row's bits
-// moved by up to three columns still fit one 32-bit word.
+// Wide enough for the crash screens' glyphs at the usual screen sizes, and
+// narrow enough that bit 31 of a row is never ink: the writer tests that bit
+// for the pixels of a group that lie outside the glyph.
 constexpr int32_t kMaxInkRowWidth = 28;
 
 // Fills glyph.inkRows from its coverage when the glyph qualifies, else clears it.
