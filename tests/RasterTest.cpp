@@ -7,6 +7,7 @@
 #include <kit/Surface.h>
 #include <kit/Testing.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,34 +20,50 @@ using drawtest::RootView;
 
 namespace {
 
-// Every character is one 1-bit glyph of a chosen size with a scattered pattern,
-// standing on the baseline.
+// The shape of a test glyph: 1-bit, with a scattered pattern whose corners are
+// inked so that an off-by-one at either edge shows.
+struct GlyphShape {
+    int32_t width;
+    int32_t height;
+    int32_t left;
+    int32_t rise = 0;  // rows its bottom stands above the baseline
+    // Drawing from coverage alone, as for a glyph whose coverage was not found
+    // to be all 0 and 255: the same pixels by the slower way.
+    bool binary = true;
+};
+
+kit::Glyph MakeGlyph(const GlyphShape& shape, int32_t advance) {
+    kit::Glyph glyph;
+    glyph.width = shape.width;
+    glyph.height = shape.height;
+    glyph.left = shape.left;
+    glyph.top = shape.height + shape.rise;
+    glyph.advance = advance;
+    glyph.binary = shape.binary;
+    uint32_t state = 0x9e3779b9u * uint32_t(shape.width * 31 + shape.height);
+    for (int32_t i = 0; i < shape.width * shape.height; ++i) {
+        state = state * 1664525u + 1013904223u;
+        glyph.coverage.push_back((state >> 28) < 9 ? 255 : 0);
+    }
+    glyph.coverage.front() = 255;
+    glyph.coverage.back() = 255;
+    glyph.coverage[size_t(shape.width - 1)] = 255;
+    kit::SetInkRows(glyph);
+    return glyph;
+}
+
+// Characters from 'a' on are the glyphs it is given, in order.
 class PatternEngine : public kit::FontEngine {
 public:
-    PatternEngine(int32_t width, int32_t height, int32_t left, int32_t advance) {
-        m_glyph.width = width;
-        m_glyph.height = height;
-        m_glyph.left = left;
-        m_glyph.top = height;
-        m_glyph.advance = advance;
-        m_glyph.binary = true;
-        uint32_t state = 0x9e3779b9u * uint32_t(width * 31 + height);
-        for (int32_t i = 0; i < width * height; ++i) {
-            state = state * 1664525u + 1013904223u;
-            m_glyph.coverage.push_back((state >> 28) < 9 ? 255 : 0);
-        }
-        // The corners inked, so that an off-by-one at either edge shows.
-        m_glyph.coverage.front() = 255;
-        m_glyph.coverage.back() = 255;
-        m_glyph.coverage[size_t(width - 1)] = 255;
-        kit::SetInkRows(m_glyph);
+    explicit PatternEngine(std::vector<kit::Glyph> glyphs) : m_glyphs(std::move(glyphs)) {}
+    font_height Height(const BFont&) override { return {float(m_glyphs.front().height), 0, 0}; }
+    const kit::Glyph& GetGlyph(const BFont&, uint32_t codePoint) override { return Glyph(codePoint); }
+    const kit::Glyph& Glyph(uint32_t codePoint) const {
+        return m_glyphs[std::min(size_t(codePoint - 'a'), m_glyphs.size() - 1)];
     }
-    font_height Height(const BFont&) override { return {float(m_glyph.height), 0, 0}; }
-    const kit::Glyph& GetGlyph(const BFont&, uint32_t) override { return m_glyph; }
-    const kit::Glyph& Glyph() const { return m_glyph; }
 
 private:
-    kit::Glyph m_glyph;
+    std::vector<kit::Glyph> m_glyphs;
 };
 
 struct Clip {
@@ -57,12 +74,22 @@ struct Clip {
 constexpr int32_t kWidth = 48;
 constexpr int32_t kHeight = 10;
 
-// Where `glyph` drawn with its pens at `pens` and its baseline on `baseline`
+const Clip kClips[] = {
+    {"whole surface", BRect(0, 0, kWidth - 1, kHeight - 1)},
+    {"inner box", BRect(5, 2, 40, 7)},
+    {"three columns", BRect(20, 0, 22, kHeight - 1)},
+};
+// The second baseline puts a glyph's last row on the surface's last row, where
+// a group reaching past the row's end would leave the pixels.
+const int32_t kBaselines[] = {7, kHeight - 1};
+
+// Where `text` drawn with the first pen at `pen` and its baseline on `baseline`
 // puts ink, within `clip`.
-std::vector<bool> ExpectedInk(const kit::Glyph& glyph, const std::vector<int32_t>& pens, int32_t baseline,
-                              const BRect& clip) {
+std::vector<bool> ExpectedInk(const PatternEngine& engine, const std::string& text, int32_t pen,
+                              int32_t baseline, const BRect& clip) {
     std::vector<bool> ink(size_t(kWidth * kHeight), false);
-    for (int32_t pen : pens) {
+    for (const char c : text) {
+        const kit::Glyph& glyph = engine.Glyph(uint32_t(c));
         for (int32_t gy = 0; gy < glyph.height; ++gy) {
             for (int32_t gx = 0; gx < glyph.width; ++gx) {
                 if (glyph.coverage[size_t(gy * glyph.width + gx)] != 255) continue;
@@ -75,6 +102,7 @@ std::vector<bool> ExpectedInk(const kit::Glyph& glyph, const std::vector<int32_t
                 ink[size_t(y * kWidth + x)] = true;
             }
         }
+        pen += glyph.advance;
     }
     return ink;
 }
@@ -94,7 +122,7 @@ struct Mistakes {
     int32_t undamagedInk = 0;
 };
 
-Mistakes DrawAndCompare(const kit::Glyph& glyph, const std::string& text, const BRect& clip, int32_t pen,
+Mistakes DrawAndCompare(const PatternEngine& engine, const std::string& text, const BRect& clip, int32_t pen,
                         int32_t baseline) {
     RootView root(kWidth, kHeight);
     BView* view = new BView(clip, "clip", 0, 0);
@@ -103,9 +131,7 @@ Mistakes DrawAndCompare(const kit::Glyph& glyph, const std::string& text, const 
     root.surface.TakeDamage();
     view->DrawString(text.c_str(), BPoint(float(pen) - clip.left, float(baseline) - clip.top));
 
-    std::vector<int32_t> pens;
-    for (size_t i = 0; i < text.size(); ++i) pens.push_back(pen + int32_t(i) * glyph.advance);
-    const std::vector<bool> ink = ExpectedInk(glyph, pens, baseline, clip);
+    const std::vector<bool> ink = ExpectedInk(engine, text, pen, baseline, clip);
     const std::vector<kit::IntRect> damage = root.surface.TakeDamage();
     Mistakes mistakes;
     for (int32_t y = 0; y < kHeight; ++y) {
@@ -129,25 +155,18 @@ void CheckGlyphsAtEveryColumnAndClip(const char* writer) {
     // drawn from ink rows and one past it.
     const Size sizes[] = {{1, 3, 0},  {3, 4, 1},  {5, 7, 1},   {8, 5, 0}, {9, 6, -2},
                           {15, 4, 3}, {17, 5, 0}, {28, 6, -1}, {29, 4, 0}};
-    const Clip clips[] = {
-        {"whole surface", BRect(0, 0, kWidth - 1, kHeight - 1)},
-        {"inner box", BRect(5, 2, 40, 7)},
-        {"three columns", BRect(20, 0, 22, kHeight - 1)},
-    };
-    // The second baseline puts the glyph's last row on the surface's last row,
-    // where a group reaching past the row's end would leave the pixels.
-    const int32_t baselines[] = {7, kHeight - 1};
     for (const Size& size : sizes) {
         // Neighbours that overlap: each glyph's pixels are shared with the next.
         const int32_t advance = std::max(1, size.width - 2);
-        auto engine = std::make_shared<PatternEngine>(size.width, size.height, size.left, advance);
+        auto engine = std::make_shared<PatternEngine>(
+            std::vector<kit::Glyph>{MakeGlyph({size.width, size.height, size.left}, advance)});
         kit::ScopedFontEngine scoped(engine);
-        EXPECT_EQ(!engine->Glyph().inkRows.empty(), size.width <= kit::kMaxInkRowWidth);
-        for (const Clip& clip : clips) {
+        EXPECT_EQ(!engine->Glyph('a').inkRows.empty(), size.width <= kit::kMaxInkRowWidth);
+        for (const Clip& clip : kClips) {
             for (const std::string text : {"a", "aa"}) {
-                for (const int32_t baseline : baselines) {
+                for (const int32_t baseline : kBaselines) {
                     for (int32_t pen = -32; pen <= kWidth + 2; ++pen) {
-                        const Mistakes m = DrawAndCompare(engine->Glyph(), text, clip.frame, pen, baseline);
+                        const Mistakes m = DrawAndCompare(*engine, text, clip.frame, pen, baseline);
                         EXPECT_EQ(m.wrongPixels, 0)
                             << writer << ", " << size.width << "x" << size.height << " left " << size.left
                             << ", " << clip.name << ", \"" << text << "\" at pen " << pen << ", baseline "
@@ -162,11 +181,41 @@ void CheckGlyphsAtEveryColumnAndClip(const char* writer) {
     }
 }
 
+// Lines mixing glyphs of different widths, heights and heights above the
+// baseline, some of them with a glyph that is drawn from its coverage: each
+// glyph lands as it would alone, and the damage holds all the ink.
+void CheckMixedLinesAtEveryColumnAndClip(const char* writer) {
+    auto engine = std::make_shared<PatternEngine>(
+        std::vector<kit::Glyph>{MakeGlyph({5, 7, 1}, 4), MakeGlyph({11, 4, -2, 3}, 9),
+                                MakeGlyph({2, 5, 0, -1}, 3), MakeGlyph({6, 6, 0, 0, false}, 5)});
+    kit::ScopedFontEngine scoped(engine);
+    for (const Clip& clip : kClips) {
+        for (const std::string text : {"abc", "cabbac", "abdca"}) {
+            for (const int32_t baseline : kBaselines) {
+                for (int32_t pen = -24; pen <= kWidth + 2; ++pen) {
+                    const Mistakes m = DrawAndCompare(*engine, text, clip.frame, pen, baseline);
+                    EXPECT_EQ(m.wrongPixels, 0) << writer << ", " << clip.name << ", \"" << text
+                                                << "\" at pen " << pen << ", baseline " << baseline;
+                    EXPECT_EQ(m.undamagedInk, 0)
+                        << writer << ", " << clip.name << ", \"" << text << "\" at pen " << pen;
+                }
+            }
+        }
+    }
+}
+
 TEST(RasterTest, GlyphsLandExactlyOnTheirInkAtEveryColumnAndClip) {
     CheckGlyphsAtEveryColumnAndClip("the processor's widest vectors");
     // The writer of processors without AVX2, whatever this one has.
     kit::UseVectorCode(kit::VectorCode::Baseline);
     CheckGlyphsAtEveryColumnAndClip("SSE2 alone");
+    kit::UseVectorCode(kit::VectorCode::Best);
+}
+
+TEST(RasterTest, LinesOfMixedGlyphsLandAsEachGlyphAlone) {
+    CheckMixedLinesAtEveryColumnAndClip("the processor's widest vectors");
+    kit::UseVectorCode(kit::VectorCode::Baseline);
+    CheckMixedLinesAtEveryColumnAndClip("SSE2 alone");
     kit::UseVectorCode(kit::VectorCode::Best);
 }
 

@@ -3,8 +3,11 @@
 // rows, a group of pixels at a time, without DrawGlyph's set-up per glyph.
 #include <kit/Testing.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
+#include <type_traits>
 
 #include "Raster.h"
 
@@ -40,9 +43,11 @@ template <typename G>
 template <typename G>
 constexpr int kMaxGroups = (G::kSize - 1 + kMaxInkRowWidth + G::kSize - 1) / G::kSize;
 
-// Per glyph position in its first group (`shift`) and group: per pixel, the one
-// ink bit that sets it. A pixel left of the glyph tests bit 31, which no ink
-// row has; so do the columns past a glyph's width, whose bits stay clear.
+// Per glyph position in its first group (`shift`) and group: per pixel, the
+// left shift that moves the one ink bit that sets it into the sign bit, which
+// picks the pixel in a single blend. A pixel left of the glyph is not shifted,
+// so its sign is bit 31, which no ink row has; the columns past a glyph's width
+// have their bits clear.
 struct GroupTests {
     static constexpr int kLanes = 8;
     static constexpr int kGroups = kMaxGroups<Group<kLanes>>;
@@ -52,8 +57,7 @@ struct GroupTests {
             for (int g = 0; g < kGroups; ++g) {
                 for (int i = 0; i < kLanes; ++i) {
                     const int column = g * kLanes + i - shift;
-                    lanes[shift][g][i] =
-                        column >= 0 && column < 31 ? int32_t(1u << column) : int32_t(1u << 31);
+                    lanes[shift][g][i] = column >= 0 && column < 31 ? 31 - column : 0;
                 }
             }
         }
@@ -94,8 +98,11 @@ template <typename G, int Groups>
         const auto writeRows = [&](auto clipped) {
             for (int32_t y = 0; y < rows; ++y, ++ink, out += stride) {
                 const typename G::Lanes bits = typename G::Lanes{} + int32_t(clipped(*ink));
+                // Unrolled for every group count: left as a loop from three
+                // groups on, larger text took about a fifth longer.
+#pragma GCC unroll 8
                 for (int g = 0; g < Groups; ++g) {
-                    WriteGroup<G>(out + g * G::kSize, (bits & tests[g]) == tests[g], colour);
+                    WriteGroup<G>(out + g * G::kSize, (bits << tests[g]) < 0, colour);
                 }
             }
         };
@@ -108,16 +115,70 @@ template <typename G, int Groups>
     }
 }
 
-template <typename G, int Groups = 1>
-[[gnu::always_inline]] inline void WriteRowsIn(int32_t groups, uint32_t* out, size_t stride,
-                                               const uint32_t* ink, int32_t rows, uint32_t inClip,
-                                               int32_t shift, typename G::Pixels colour) {
+// Calls write(std::integral_constant<int, N>) with N = `groups`, so that the
+// group loop is unrolled for the count at hand.
+template <typename G, int Groups = 1, typename Write>
+[[gnu::always_inline]] inline void WithGroups(int32_t groups, Write&& write) {
     if constexpr (Groups < kMaxGroups<G>) {
-        if (groups != Groups) {
-            return WriteRowsIn<G, Groups + 1>(groups, out, stride, ink, rows, inClip, shift, colour);
-        }
+        if (groups != Groups) return WithGroups<G, Groups + 1>(groups, write);
     }
-    WriteRows<G, Groups>(out, stride, ink, rows, inClip, shift, colour);
+    write(std::integral_constant<int, Groups>{});
+}
+
+// As many groups as a glyph `width` columns wide needs at its worst column,
+// wherever it is: the count is then the same for every glyph of a console
+// font, where one that followed the column would switch between one and two
+// groups from glyph to glyph, which the branch predictor does not follow.
+template <typename G>
+constexpr int32_t GroupsFor(int32_t width) {
+    return (G::kSize - 1 + width + G::kSize - 1) / G::kSize;
+}
+
+// The common run: every glyph has its ink rows and the clip holds them all, so
+// that the run's box is its damage and no glyph needs a clip of its own. Found
+// out in a pass of its own: the glyph loop after it then has no decisions but
+// the group count, which measured faster on console text than testing each
+// glyph as it is drawn. False, with nothing drawn, for any other run.
+template <typename G>
+[[gnu::always_inline]] inline bool DrawWholeRun(Surface& surface, const IntRect& clip, int32_t baselineY,
+                                                const PlacedGlyph* glyphs, size_t count,
+                                                typename G::Pixels colour, IntRect& damage) {
+    if (count == 0) return false;
+    IntRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    int32_t lastX = INT32_MIN;
+    int32_t widest = 0;
+    bool inked = true;
+    for (size_t i = 0; i < count; ++i) {
+        const Glyph& glyph = *glyphs[i].glyph;
+        const int32_t x0 = glyphs[i].penX + glyph.left;
+        const int32_t y0 = GlyphTopRow(baselineY, glyph);
+        box.left = std::min(box.left, x0);
+        box.top = std::min(box.top, y0);
+        box.right = std::max(box.right, x0 + glyph.width - 1);
+        box.bottom = std::max(box.bottom, y0 + glyph.height - 1);
+        lastX = std::max(lastX, x0);
+        widest = std::max(widest, glyph.width);
+        inked &= glyph.binary & (glyph.width > 0) & (glyph.height > 0) &
+                 (glyph.inkRows.size() == size_t(glyph.height));
+    }
+    const int32_t groups = GroupsFor<G>(widest);
+    if (!inked || Intersect(box, clip) != box || Intersect(box, surface.Bounds()) != box ||
+        (lastX & ~(G::kSize - 1)) + groups * G::kSize > surface.Width()) {
+        return false;
+    }
+    const size_t stride = size_t(surface.Width());  // in pixels
+    uint32_t* const pixels = Row(surface, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const Glyph& glyph = *glyphs[i].glyph;
+        const int32_t x0 = glyphs[i].penX + glyph.left;
+        const int32_t shift = x0 & (G::kSize - 1);
+        uint32_t* const out = pixels + size_t(GlyphTopRow(baselineY, glyph)) * stride + size_t(x0 - shift);
+        WithGroups<G>(GroupsFor<G>(glyph.width), [&](auto groupCount) {
+            WriteRows<G, groupCount>(out, stride, glyph.inkRows.data(), glyph.height, ~0u, shift, colour);
+        });
+    }
+    damage = box;
+    return true;
 }
 
 template <typename G>
@@ -126,6 +187,7 @@ template <typename G>
     IntRect damage;
     const bool copies = WritesColour(paint.mode);
     const typename G::Pixels colour = typename G::Pixels{} + Pack(paint.high);
+    if (copies && DrawWholeRun<G>(surface, clip, baselineY, glyphs, count, colour, damage)) return damage;
     const size_t stride = size_t(surface.Width());  // in pixels
     for (size_t i = 0; i < count; ++i) {
         const Glyph& glyph = *glyphs[i].glyph;
@@ -142,11 +204,7 @@ template <typename G>
         // Groups from each glyph's own column measured slower.
         const int32_t shift = x0 & (G::kSize - 1);
         const int32_t groupLeft = x0 - shift;
-        // As many groups as the glyph needs at its worst column, wherever it
-        // is: the count is then the same for every glyph of a console font,
-        // where one that followed the column would switch between one and two
-        // groups from glyph to glyph, which the branch predictor does not follow.
-        const int32_t groups = (G::kSize - 1 + glyph.width + G::kSize - 1) / G::kSize;
+        const int32_t groups = GroupsFor<G>(glyph.width);
         const bool fromInk = copies && glyph.binary && glyph.inkRows.size() == size_t(glyph.height) &&
                              groupLeft >= 0 && groupLeft + groups * G::kSize <= surface.Width();
         if (!fromInk) {
@@ -159,9 +217,11 @@ template <typename G>
         const int32_t last = area.right - x0;
         const uint32_t inClip =
             first == 0 && last == glyph.width - 1 ? ~0u : ((2u << last) - 1) & ~((1u << first) - 1);
-        WriteRowsIn<G>(groups, Row(surface, area.top) + groupLeft, stride,
-                       glyph.inkRows.data() + (area.top - y0), area.bottom - area.top + 1, inClip, shift,
-                       colour);
+        WithGroups<G>(groups, [&](auto groupCount) {
+            WriteRows<G, groupCount>(Row(surface, area.top) + groupLeft, stride,
+                                     glyph.inkRows.data() + (area.top - y0), area.bottom - area.top + 1,
+                                     inClip, shift, colour);
+        });
     }
     return damage;
 }
