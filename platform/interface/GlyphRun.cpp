@@ -126,9 +126,10 @@ template <typename G, int Groups = 1, typename Write>
 }
 
 // As many groups as a glyph `width` columns wide needs at its worst column,
-// wherever it is: the count is then the same for every glyph of a console
-// font, where one that followed the column would switch between one and two
-// groups from glyph to glyph, which the branch predictor does not follow.
+// wherever it is. Among glyphs drawn one by one, each with its own clip, the
+// count is then the same for every glyph of a console font, where one that
+// followed the column switched between one and two groups in a pattern the
+// branch predictor did not follow.
 template <typename G>
 constexpr int32_t GroupsFor(int32_t width) {
     return (G::kSize - 1 + width + G::kSize - 1) / G::kSize;
@@ -173,7 +174,11 @@ template <typename G>
         const int32_t x0 = glyphs[i].penX + glyph.left;
         const int32_t shift = x0 & (G::kSize - 1);
         uint32_t* const out = pixels + size_t(GlyphTopRow(baselineY, glyph)) * stride + size_t(x0 - shift);
-        WithGroups<G>(GroupsFor<G>(glyph.width), [&](auto groupCount) {
+        // Only the groups the glyph's columns reach. Here, with no other
+        // decisions in the loop, that measured faster on console text at small
+        // and large sizes than the count for the glyph's worst column, though
+        // it changes from glyph to glyph.
+        WithGroups<G>((shift + glyph.width + G::kSize - 1) / G::kSize, [&](auto groupCount) {
             WriteRows<G, groupCount>(out, stride, glyph.inkRows.data(), glyph.height, ~0u, shift, colour);
         });
     }
