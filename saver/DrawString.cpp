@@ -4,9 +4,22 @@
 
 #include <OS.h>
 
+#include <string.h>
+
 // Where the block goes when it does not fit its box: this many pixels in from
 // the box's left or top edge.
 static const int kOverflowInset = 2;
+
+
+// The end of the line that starts at `line`: its newline or the text's NUL.
+// The C library's search is many bytes at a time; a text block is scanned
+// twice per draw.
+static const char*
+line_end(const char* line)
+{
+	const char* newline = strchr(line, '\n');
+	return newline != NULL ? newline : line + strlen(line);
+}
 
 
 void
@@ -27,13 +40,13 @@ Crashmime::draw_string(BView* view, BFont* font, int x, int y, int width, int he
 	// Line count and widest line, marker bytes included.
 	int lines = 1;
 	int widest = 0;
-	int length = 0;
-	for (const char* p = text; *p != '\0'; p++) {
-		if (*p == '\n') {
-			lines++;
-			length = 0;
-		} else if (++length > widest)
-			widest = length;
+	for (const char* p = text;; lines++) {
+		const char* end = line_end(p);
+		if (end - p > widest)
+			widest = (int)(end - p);
+		if (*end == '\0')
+			break;
+		p = end + 1;
 	}
 
 	int bx = (width - widest * cell) / 2;
@@ -48,9 +61,7 @@ Crashmime::draw_string(BView* view, BFont* font, int x, int y, int width, int he
 	int top = by;
 	const char* line = text;
 	for (;;) {
-		const char* end = line;
-		while (*end != '\0' && *end != '\n')
-			end++;
+		const char* end = line_end(line);
 
 		const char marker = *line;
 		const bool centred = marker == '@' || marker == '_';
