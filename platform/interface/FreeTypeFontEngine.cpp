@@ -32,10 +32,17 @@ FaceId FaceFor(const BFont& font) {
     return bold ? FaceId::SansBold : FaceId::SansBook;
 }
 
-// A size in 26.6 fixed point, as FreeType takes it; at least 1/64 point.
+// A size in 26.6 fixed point, as FreeType takes it, rounded to the nearest
+// 1/64 point with halves away from zero; at least 1/64 point.
 FT_F26Dot6 SizeIn26Dot6(float points) {
     if (!(points > 0)) return 1;
-    return std::max<FT_F26Dot6>(1, FT_F26Dot6(std::lround(double(points) * 64.0)));
+    // A float times 64 is exact in a double, and so is adding one half to it
+    // below this bound, so truncating the sum rounds exactly as lround does,
+    // without the library call every measure and glyph lookup would make.
+    constexpr double kExactBelow = double(int64_t(1) << 40);
+    const double scaled = double(points) * 64.0;
+    if (scaled < kExactBelow) return std::max<FT_F26Dot6>(1, FT_F26Dot6(scaled + 0.5));
+    return std::max<FT_F26Dot6>(1, FT_F26Dot6(std::lround(scaled)));
 }
 
 struct FaceRequest {
@@ -147,7 +154,7 @@ public:
     const Glyph& GetGlyph(const BFont& font, uint32_t codePoint) override {
         const FontKey key = KeyFor(font);
         std::lock_guard<std::mutex> guard(m_lock);
-        return Find(key, codePoint);
+        return codePoint < kAsciiCount ? Ascii(key, codePoint) : Find(key, codePoint);
     }
 
     void GetGlyphs(const BFont& font, const uint32_t* codePoints, size_t count,
@@ -157,13 +164,7 @@ public:
         AsciiGlyphs& ascii = AsciiFor(key);
         for (size_t i = 0; i < count; ++i) {
             const uint32_t codePoint = codePoints[i];
-            if (codePoint < kAsciiCount) {
-                const Glyph*& slot = ascii[codePoint];
-                if (slot == nullptr) slot = &Find(key, codePoint);
-                glyphs[i] = slot;
-            } else {
-                glyphs[i] = &Find(key, codePoint);
-            }
+            glyphs[i] = codePoint < kAsciiCount ? &Ascii(ascii, key, codePoint) : &Find(key, codePoint);
         }
     }
 
@@ -203,6 +204,16 @@ private:
         m_lastAsciiKey = key.bits;
         m_lastAscii = &ascii;
         return ascii;
+    }
+    // A code point below kAsciiCount through the font's table, rendering it
+    // the first time. With m_lock held.
+    const Glyph& Ascii(AsciiGlyphs& ascii, const FontKey& key, uint32_t codePoint) {
+        const Glyph*& slot = ascii[codePoint];
+        if (slot == nullptr) slot = &Find(key, codePoint);
+        return *slot;
+    }
+    const Glyph& Ascii(const FontKey& key, uint32_t codePoint) {
+        return Ascii(AsciiFor(key), key, codePoint);
     }
 
     struct Face {
