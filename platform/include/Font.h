@@ -50,7 +50,15 @@ typedef struct font_height {
 class BFont {
 public:
 	BFont();  // a copy of be_plain_font
-	BFont(const BFont& font) = default;
+	// Written out rather than defaulted, so that a font returned by value goes
+	// through memory: in two registers, its narrow fields just stored by the
+	// setters would be read back whole, which stalls.
+	BFont(const BFont& font)
+		: m_family(font.m_family),
+		  m_size(font.m_size),
+		  m_flags(font.m_flags),
+		  m_face(font.m_face),
+		  m_spacing(font.m_spacing) {}
 	BFont(const BFont* font);
 	BFont& operator=(const BFont& font) = default;
 	bool operator==(const BFont& font) const;
