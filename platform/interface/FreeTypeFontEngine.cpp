@@ -140,15 +140,22 @@ public:
     }
 
     font_height Height(const BFont& font) override {
+        const FaceId id = FaceFor(font);
+        const FT_F26Dot6 size = SizeIn26Dot6(font.Size());
         std::lock_guard<std::mutex> guard(m_lock);
-        const FT_Face face = Load(FaceFor(font)).face;
+        // A screen asks for the same font's height on every tick.
+        if (m_lastHeight.known && m_lastHeight.id == id && m_lastHeight.size == size) {
+            return m_lastHeight.height;
+        }
+        const FT_Face face = Load(id).face;
         // The face's own design metrics scaled to the size actually set, without
         // FreeType's rounding of the size metrics to whole pixels.
-        const double size = double(SizeIn26Dot6(font.Size())) / 64.0;
-        const double scale = size / double(face->units_per_EM);
+        const double scale = (double(size) / 64.0) / double(face->units_per_EM);
         const double lineGap = double(face->height) - double(face->ascender - face->descender);
-        return font_height{float(face->ascender * scale), float(-face->descender * scale),
-                           float(std::max(0.0, lineGap * scale))};
+        const font_height height{float(face->ascender * scale), float(-face->descender * scale),
+                                 float(std::max(0.0, lineGap * scale))};
+        m_lastHeight = HeightMemo{true, id, size, height};
+        return height;
     }
 
     const Glyph& GetGlyph(const BFont& font, uint32_t codePoint) override {
@@ -287,6 +294,14 @@ private:
     std::unordered_map<uint64_t, AsciiGlyphs> m_ascii;  // pointers into m_glyphs
     uint64_t m_lastAsciiKey = 0;
     AsciiGlyphs* m_lastAscii = nullptr;  // the table asked for last, in m_ascii
+    // The height asked for last, by face and size: all it depends on.
+    struct HeightMemo {
+        bool known = false;
+        FaceId id = FaceId::SansBook;
+        FT_F26Dot6 size = 0;
+        font_height height{};
+    };
+    HeightMemo m_lastHeight;
 };
 
 }  // namespace
