@@ -108,6 +108,59 @@ TEST(FontTest, HeightIsTheFacesOwnMetricsScaledToTheSizeUnrounded) {
     }
 }
 
+// Asked for in turn, two fonts that differ in one property each get their own
+// height. The serif family stands in for the sans one because its bold face
+// is taller than its book face and than the mono faces, which the default
+// families' faces are not.
+TEST(FontTest, HeightFollowsEachChangeOfFaceFamilyAndSize) {
+    const kit::SystemFontFamilies families{"DejaVu Serif", "DejaVu Sans Mono"};
+    const std::shared_ptr<kit::FontEngine> engine = kit::MakeFreeTypeFontEngine(families);
+    struct Case {
+        const char* name;
+        BFont a;
+        BFont b;
+    };
+    const Case cases[] = {
+        {"face", Styled(be_plain_font, B_REGULAR_FACE, 0, 12), Styled(be_plain_font, B_BOLD_FACE, 0, 12)},
+        {"family", Styled(be_fixed_font, B_BOLD_FACE, 0, 12), Styled(be_plain_font, B_BOLD_FACE, 0, 12)},
+        {"a 64th of a point", Styled(be_fixed_font, B_BOLD_FACE, 0, 12),
+         Styled(be_fixed_font, B_BOLD_FACE, 0, 12 + 1.0f / 64)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(kit::MakeFreeTypeFontEngine(families)->Height(c.a).ascent,
+                  kit::MakeFreeTypeFontEngine(families)->Height(c.b).ascent)
+            << c.name << ": the two fonts must differ in height for the case to tell anything";
+        for (const BFont* font : {&c.a, &c.b, &c.a, &c.b}) {
+            const font_height expected = kit::MakeFreeTypeFontEngine(families)->Height(*font);
+            const font_height height = engine->Height(*font);
+            EXPECT_EQ(height.ascent, expected.ascent) << c.name;
+            EXPECT_EQ(height.descent, expected.descent) << c.name;
+            EXPECT_EQ(height.leading, expected.leading) << c.name;
+        }
+    }
+}
+
+TEST(FontTest, SizesRoundToTheNearest64thOfAPointWithHalvesUp) {
+    const float kSizes[] = {
+        10 + 1.0f / 128,                        // half a 64th: up
+        std::nextafter(10 + 3.0f / 128, 0.0f),  // just under half: down
+        10 + 3.0f / 128,                        // half again
+        1.0f / 128,                             // half of the smallest size: up to it
+        1.0f / 256,                             // below: the smallest size all the same
+        1000.0f + 5.0f / 128,
+    };
+    for (float size : kSizes) {
+        const BFont font = Styled(be_fixed_font, B_REGULAR_FACE, 0, size);
+        FreeTypeFace face(font);
+        // At least 1/64 point, as FreeType takes sizes.
+        const double scale = std::max(FreeTypeFace::SetSize(size), 1.0 / 64) / face.Face()->units_per_EM;
+        font_height height{};
+        font.GetHeight(&height);
+        EXPECT_FLOAT_EQ(height.ascent, float(face.Face()->ascender * scale)) << size;
+        EXPECT_FLOAT_EQ(height.descent, float(-face.Face()->descender * scale)) << size;
+    }
+}
+
 TEST(FontTest, FixedFontAtTheNtScreenSizeGivesTheKnownHeight) {
     BFont font(be_fixed_font);
     font.SetSize(9.98f);
@@ -163,6 +216,22 @@ TEST(FontTest, FixedSpacingMakesAProportionalFontOneCellPerCharacter) {
     font.SetSpacing(B_FIXED_SPACING);
     EXPECT_FLOAT_EQ(font.StringWidth("il"), 2 * font.StringWidth("W"));
     EXPECT_LT(proportional, font.StringWidth("il"));
+}
+
+TEST(FontTest, FixedSpacingHoldsForTextsOfAnyLength) {
+    BFont font(be_plain_font);
+    font.SetSize(14);
+    font.SetSpacing(B_FIXED_SPACING);
+    const float cell = font.StringWidth("W");
+    for (size_t length : {1, 127, 128, 129, 300}) {
+        std::string text;
+        for (size_t i = 0; i < length; ++i) text += "il W."[i % 5];
+        EXPECT_FLOAT_EQ(font.StringWidth(text.c_str()), cell * float(length)) << length;
+        drawtest::RootView root(4, 4);
+        root.view.SetFont(&font);
+        root.view.DrawString(text.c_str(), BPoint(0, 2));
+        EXPECT_FLOAT_EQ(root.view.PenLocation().x, cell * float(length)) << length;
+    }
 }
 
 TEST(FontTest, GlyphsMatchFreeTypesRenderingInBothModes) {
