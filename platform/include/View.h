@@ -132,8 +132,9 @@ private:
 
 	// A root view's clip as last worked out, with all it was worked out from:
 	// the size of the surface and the view's own frame. Converting the clip to
-	// pixels costs more than most drawing calls that use it; comparing what it
-	// came from costs little. Views with a parent always work it out afresh.
+	// pixels is a large part of a small drawing call (a short line), and
+	// comparing what it came from costs little. Views with a parent always
+	// work it out afresh.
 	struct TargetGeometry {
 		bool known = false;
 		int32 surfaceWidth = 0;
