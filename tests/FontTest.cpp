@@ -9,6 +9,7 @@
 #include <kit/Surface.h>
 
 #include <cmath>
+#include <latch>
 #include <string>
 #include <thread>
 
@@ -302,6 +303,63 @@ TEST(FontTest, TextDrawsTheSameFromSeveralThreads) {
         for (std::thread& t : threads) t.join();
     }
     for (size_t i = 0; i < threaded.size(); ++i) EXPECT_EQ(threaded[i], render(13.25f + float(i))) << i;
+}
+
+// Measures and glyphs are read without the engine's lock once a face is open
+// and a font's glyphs rendered. Threads that start together and take the same
+// fonts in turn open faces and render glyphs while others read them, and must
+// all see what one thread alone sees.
+TEST(FontThreads, MeasuresAgreeWhenTakenFirstOnSeveralThreadsAtOnce) {
+    struct Measures {
+        std::vector<float> heights;
+        std::vector<int32_t> advances;
+        bool operator==(const Measures&) const = default;
+    };
+    std::vector<BFont> fonts;
+    for (const NamedFont& f : kFonts) {
+        for (float size : {9.98f, 12.0f, 16.5f})
+            fonts.push_back(Styled(f.base, f.face, B_DISABLE_ANTIALIASING, size));
+    }
+    // ASCII, which the engine keeps per font in a table it reads without the
+    // lock, and beyond.
+    const std::u32string texts[] = {U"Wide: 0123 W", U"W\u00e9\u263a"};
+    const auto measure = [&](kit::FontEngine& engine, const BFont& font) {
+        Measures measures;
+        const font_height height = engine.Height(font);
+        measures.heights = {height.ascent, height.descent, height.leading};
+        for (const std::u32string& text : texts) {
+            std::vector<const kit::Glyph*> glyphs(text.size());
+            engine.GetGlyphs(font, reinterpret_cast<const uint32_t*>(text.data()), text.size(),
+                             glyphs.data());
+            for (const kit::Glyph* glyph : glyphs) measures.advances.push_back(glyph->advance);
+        }
+        measures.advances.push_back(engine.GetGlyph(font, 'W').advance);
+        return measures;
+    };
+    constexpr size_t kThreads = 4;
+    const std::shared_ptr<kit::FontEngine> shared = kit::MakeFreeTypeFontEngine();
+    std::vector<std::vector<Measures>> seen(kThreads, std::vector<Measures>(fonts.size()));
+    {
+        std::latch start(kThreads);
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                start.arrive_and_wait();
+                for (int round = 0; round < 10; ++round) {
+                    for (size_t n = 0; n < fonts.size(); ++n) {
+                        seen[t][n] = measure(*shared, fonts[n]);
+                    }
+                }
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+    }
+    const std::shared_ptr<kit::FontEngine> alone = kit::MakeFreeTypeFontEngine();
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        const Measures expected = measure(*alone, fonts[i]);
+        for (size_t t = 0; t < kThreads; ++t)
+            EXPECT_TRUE(seen[t][i] == expected) << "thread " << t << " font " << i;
+    }
 }
 
 TEST(FontTest, MissingFamilyIsAClearErrorNamingItAndItsPackage) {
