@@ -9,6 +9,7 @@
 #include <kit/Surface.h>
 
 #include <cmath>
+#include <latch>
 #include <string>
 #include <thread>
 
@@ -108,6 +109,59 @@ TEST(FontTest, HeightIsTheFacesOwnMetricsScaledToTheSizeUnrounded) {
     }
 }
 
+// Asked for in turn, two fonts that differ in one property each get their own
+// height. The serif family stands in for the sans one because its bold face
+// is taller than its book face and than the mono faces, which the default
+// families' faces are not.
+TEST(FontTest, HeightFollowsEachChangeOfFaceFamilyAndSize) {
+    const kit::SystemFontFamilies families{"DejaVu Serif", "DejaVu Sans Mono"};
+    const std::shared_ptr<kit::FontEngine> engine = kit::MakeFreeTypeFontEngine(families);
+    struct Case {
+        const char* name;
+        BFont a;
+        BFont b;
+    };
+    const Case cases[] = {
+        {"face", Styled(be_plain_font, B_REGULAR_FACE, 0, 12), Styled(be_plain_font, B_BOLD_FACE, 0, 12)},
+        {"family", Styled(be_fixed_font, B_BOLD_FACE, 0, 12), Styled(be_plain_font, B_BOLD_FACE, 0, 12)},
+        {"a 64th of a point", Styled(be_fixed_font, B_BOLD_FACE, 0, 12),
+         Styled(be_fixed_font, B_BOLD_FACE, 0, 12 + 1.0f / 64)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(kit::MakeFreeTypeFontEngine(families)->Height(c.a).ascent,
+                  kit::MakeFreeTypeFontEngine(families)->Height(c.b).ascent)
+            << c.name << ": the two fonts must differ in height for the case to tell anything";
+        for (const BFont* font : {&c.a, &c.b, &c.a, &c.b}) {
+            const font_height expected = kit::MakeFreeTypeFontEngine(families)->Height(*font);
+            const font_height height = engine->Height(*font);
+            EXPECT_EQ(height.ascent, expected.ascent) << c.name;
+            EXPECT_EQ(height.descent, expected.descent) << c.name;
+            EXPECT_EQ(height.leading, expected.leading) << c.name;
+        }
+    }
+}
+
+TEST(FontTest, SizesRoundToTheNearest64thOfAPointWithHalvesUp) {
+    const float kSizes[] = {
+        10 + 1.0f / 128,                        // half a 64th: up
+        std::nextafter(10 + 3.0f / 128, 0.0f),  // just under half: down
+        10 + 3.0f / 128,                        // half again
+        1.0f / 128,                             // half of the smallest size: up to it
+        1.0f / 256,                             // below: the smallest size all the same
+        1000.0f + 5.0f / 128,
+    };
+    for (float size : kSizes) {
+        const BFont font = Styled(be_fixed_font, B_REGULAR_FACE, 0, size);
+        FreeTypeFace face(font);
+        // At least 1/64 point, as FreeType takes sizes.
+        const double scale = std::max(FreeTypeFace::SetSize(size), 1.0 / 64) / face.Face()->units_per_EM;
+        font_height height{};
+        font.GetHeight(&height);
+        EXPECT_FLOAT_EQ(height.ascent, float(face.Face()->ascender * scale)) << size;
+        EXPECT_FLOAT_EQ(height.descent, float(-face.Face()->descender * scale)) << size;
+    }
+}
+
 TEST(FontTest, FixedFontAtTheNtScreenSizeGivesTheKnownHeight) {
     BFont font(be_fixed_font);
     font.SetSize(9.98f);
@@ -163,6 +217,22 @@ TEST(FontTest, FixedSpacingMakesAProportionalFontOneCellPerCharacter) {
     font.SetSpacing(B_FIXED_SPACING);
     EXPECT_FLOAT_EQ(font.StringWidth("il"), 2 * font.StringWidth("W"));
     EXPECT_LT(proportional, font.StringWidth("il"));
+}
+
+TEST(FontTest, FixedSpacingHoldsForTextsOfAnyLength) {
+    BFont font(be_plain_font);
+    font.SetSize(14);
+    font.SetSpacing(B_FIXED_SPACING);
+    const float cell = font.StringWidth("W");
+    for (size_t length : {1, 127, 128, 129, 300}) {
+        std::string text;
+        for (size_t i = 0; i < length; ++i) text += "il W."[i % 5];
+        EXPECT_FLOAT_EQ(font.StringWidth(text.c_str()), cell * float(length)) << length;
+        drawtest::RootView root(4, 4);
+        root.view.SetFont(&font);
+        root.view.DrawString(text.c_str(), BPoint(0, 2));
+        EXPECT_FLOAT_EQ(root.view.PenLocation().x, cell * float(length)) << length;
+    }
 }
 
 TEST(FontTest, GlyphsMatchFreeTypesRenderingInBothModes) {
@@ -233,6 +303,63 @@ TEST(FontTest, TextDrawsTheSameFromSeveralThreads) {
         for (std::thread& t : threads) t.join();
     }
     for (size_t i = 0; i < threaded.size(); ++i) EXPECT_EQ(threaded[i], render(13.25f + float(i))) << i;
+}
+
+// Measures and glyphs are read without the engine's lock once a face is open
+// and a font's glyphs rendered. Threads that start together and take the same
+// fonts in turn open faces and render glyphs while others read them, and must
+// all see what one thread alone sees.
+TEST(FontThreads, MeasuresAgreeWhenTakenFirstOnSeveralThreadsAtOnce) {
+    struct Measures {
+        std::vector<float> heights;
+        std::vector<int32_t> advances;
+        bool operator==(const Measures&) const = default;
+    };
+    std::vector<BFont> fonts;
+    for (const NamedFont& f : kFonts) {
+        for (float size : {9.98f, 12.0f, 16.5f})
+            fonts.push_back(Styled(f.base, f.face, B_DISABLE_ANTIALIASING, size));
+    }
+    // ASCII, which the engine keeps per font in a table it reads without the
+    // lock, and beyond.
+    const std::u32string texts[] = {U"Wide: 0123 W", U"W\u00e9\u263a"};
+    const auto measure = [&](kit::FontEngine& engine, const BFont& font) {
+        Measures measures;
+        const font_height height = engine.Height(font);
+        measures.heights = {height.ascent, height.descent, height.leading};
+        for (const std::u32string& text : texts) {
+            std::vector<const kit::Glyph*> glyphs(text.size());
+            engine.GetGlyphs(font, reinterpret_cast<const uint32_t*>(text.data()), text.size(),
+                             glyphs.data());
+            for (const kit::Glyph* glyph : glyphs) measures.advances.push_back(glyph->advance);
+        }
+        measures.advances.push_back(engine.GetGlyph(font, 'W').advance);
+        return measures;
+    };
+    constexpr size_t kThreads = 4;
+    const std::shared_ptr<kit::FontEngine> shared = kit::MakeFreeTypeFontEngine();
+    std::vector<std::vector<Measures>> seen(kThreads, std::vector<Measures>(fonts.size()));
+    {
+        std::latch start(kThreads);
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                start.arrive_and_wait();
+                for (int round = 0; round < 10; ++round) {
+                    for (size_t n = 0; n < fonts.size(); ++n) {
+                        seen[t][n] = measure(*shared, fonts[n]);
+                    }
+                }
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+    }
+    const std::shared_ptr<kit::FontEngine> alone = kit::MakeFreeTypeFontEngine();
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        const Measures expected = measure(*alone, fonts[i]);
+        for (size_t t = 0; t < kThreads; ++t)
+            EXPECT_TRUE(seen[t][i] == expected) << "thread " << t << " font " << i;
+    }
 }
 
 TEST(FontTest, MissingFamilyIsAClearErrorNamingItAndItsPackage) {

@@ -162,6 +162,96 @@ TEST_F(ViewTest, ChildViewsDrawInTheirOwnCoordinatesClippedToThemAndTheirParents
     EXPECT_EQ(Red(), "........|...#....|...##...|........|");
 }
 
+// A root view keeps its clip between calls; whatever it was worked out from
+// may change in between, and the next call must clip to the new geometry.
+TEST(RootViewClip, FollowsTheFrameAndTheSurfaceBetweenCalls) {
+    using Change = void (*)(RootView & root, kit::Surface & other);
+    struct Case {
+        const char* name;
+        Change before;  // before the clip is first worked out, if anything
+        Change change;  // between that and the call checked
+        bool drawsOnOther;
+        const char* pixels;
+        kit::IntRect damage;
+    };
+    const Change shrink = [](RootView& root, kit::Surface&) { root.surface = kit::Surface(3, 2); };
+    const Case cases[] = {
+        {"resized", nullptr, [](RootView& root, kit::Surface&) { root.view.ResizeTo(3, 1); }, false,
+         "####....|####....|........|........|", kit::IntRect{0, 0, 3, 1}},
+        {"moved", nullptr, [](RootView& root, kit::Surface&) { root.view.MoveTo(2, 1); }, false,
+         "........|..######|..######|..######|", kit::IntRect{2, 1, 7, 3}},
+        // The same surface object, smaller (a kept clip would write past it)
+        // or larger than when the clip was worked out.
+        {"surface shrunk in place", nullptr, shrink, false, "###|###|", kit::IntRect{0, 0, 2, 1}},
+        {"surface grown in place", shrink,
+         [](RootView& root, kit::Surface&) { root.surface = kit::Surface(6, 3); }, false,
+         "######|######|######|", kit::IntRect{0, 0, 5, 2}},
+        {"attached elsewhere", nullptr,
+         [](RootView& root, kit::Surface& other) { kit::AttachSurface(root.view, &other); }, true,
+         "#####|#####|", kit::IntRect{0, 0, 4, 1}},
+    };
+    for (const Case& c : cases) {
+        RootView root(8, 4);
+        kit::Surface other(5, 2);
+        root.view.SetHighColor(kRed);
+        if (c.before != nullptr) c.before(root, other);
+        root.view.FillRect(BRect(0, 0, 0, 0));  // works the clip out
+        c.change(root, other);
+        kit::Surface& drawn = c.drawsOnOther ? other : root.surface;
+        drawn.FillRect(drawn.Bounds(), kBlack);
+        drawn.TakeDamage();
+        root.view.FillRect(BRect(-100, -100, 100, 100));
+        EXPECT_EQ(InkMap(drawn, kRed), c.pixels) << c.name;
+        EXPECT_EQ(drawn.TakeDamage(), std::vector<kit::IntRect>{c.damage}) << c.name;
+        kit::AttachSurface(root.view, &root.surface);
+    }
+}
+
+// Fills a few pixels wide take their own path; in every mode and pattern they
+// must leave the pixels a wider fill leaves in the same columns, and damage
+// exactly what they cover.
+TEST(NarrowFills, MatchTheSameColumnsOfAWideFill) {
+    const drawing_mode modes[] = {B_OP_COPY, B_OP_OVER, B_OP_SELECT, B_OP_ERASE, B_OP_INVERT, B_OP_ALPHA};
+    const pattern patterns[] = {B_SOLID_HIGH, B_SOLID_LOW, B_MIXED_COLORS};
+    constexpr int32 kLeft = 3, kTop = 1, kBottom = 5;
+    const auto paint = [](RootView& root, drawing_mode mode) {
+        for (int32 y = 0; y < root.surface.Height(); ++y) {
+            for (int32 x = 0; x < root.surface.Width(); ++x)
+                root.surface.SetPixel(x, y, rgb_color{uint8(20 * x), uint8(40 * y), 90, 255});
+        }
+        root.surface.TakeDamage();
+        root.view.SetHighColor(rgb_color{200, 10, 60, 128});
+        root.view.SetLowColor(rgb_color{5, 220, 30, 255});
+        root.view.SetDrawingMode(mode);
+    };
+    RootView before(12, 7);
+    paint(before, B_OP_COPY);
+    for (int32 width = 1; width <= 4; ++width) {
+        for (drawing_mode mode : modes) {
+            for (size_t p = 0; p < std::size(patterns); ++p) {
+                RootView wide(12, 7), narrow(12, 7);
+                paint(wide, mode);
+                paint(narrow, mode);
+                wide.view.FillRect(BRect(kLeft, kTop, 11, kBottom), patterns[p]);
+                narrow.view.FillRect(BRect(kLeft, kTop, kLeft + width - 1, kBottom), patterns[p]);
+                for (int32 y = 0; y < 7; ++y) {
+                    for (int32 x = 0; x < 12; ++x) {
+                        const bool inside = x >= kLeft && x < kLeft + width && y >= kTop && y <= kBottom;
+                        const rgb_color expected =
+                            inside ? wide.surface.PixelAt(x, y) : before.surface.PixelAt(x, y);
+                        EXPECT_EQ(narrow.surface.PixelAt(x, y), expected)
+                            << "width " << width << " mode " << mode << " pattern " << p << " at " << x << ","
+                            << y;
+                    }
+                }
+                const std::vector<kit::IntRect> damage{kit::IntRect{kLeft, kTop, kLeft + width - 1, kBottom}};
+                EXPECT_EQ(narrow.surface.TakeDamage(), damage)
+                    << "width " << width << " mode " << mode << " pattern " << p;
+            }
+        }
+    }
+}
+
 TEST_F(ViewTest, InvalidateErasesToTheViewColourThenRedrawsTheTree) {
     struct DrawingView : BView {
         DrawingView(BRect frame, std::vector<std::string>& log, const char* name)

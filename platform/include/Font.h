@@ -50,20 +50,30 @@ typedef struct font_height {
 class BFont {
 public:
 	BFont();  // a copy of be_plain_font
-	BFont(const BFont& font);
+	// Written out rather than defaulted, so that a font returned by value goes
+	// through memory: in two registers, its narrow fields just stored by the
+	// setters would be read back whole, which stalls.
+	BFont(const BFont& font)
+		: m_family(font.m_family),
+		  m_size(font.m_size),
+		  m_flags(font.m_flags),
+		  m_face(font.m_face),
+		  m_spacing(font.m_spacing) {}
 	BFont(const BFont* font);
-	BFont& operator=(const BFont& font);
+	BFont& operator=(const BFont& font) = default;
 	bool operator==(const BFont& font) const;
 	bool operator!=(const BFont& font) const { return !(*this == font); }
 
-	void SetSize(float size);
-	float Size() const;
-	void SetFlags(uint32 flags);
-	uint32 Flags() const;
-	void SetFace(uint16 face);
-	uint16 Face() const;
-	void SetSpacing(uint8 spacing);
-	uint8 Spacing() const;
+	// Defined here so that the kit's drawing calls, which read the view's font
+	// on every call, do not pay a call into the library for each field.
+	void SetSize(float size) { m_size = size; }
+	float Size() const { return m_size; }
+	void SetFlags(uint32 flags) { m_flags = flags; }
+	uint32 Flags() const { return m_flags; }
+	void SetFace(uint16 face) { m_face = face; }
+	uint16 Face() const { return m_face; }
+	void SetSpacing(uint8 spacing) { m_spacing = spacing; }
+	uint8 Spacing() const { return m_spacing; }
 
 	// Width in pixels of the text: the sum of the same whole-pixel advances that
 	// DrawString moves the pen by.

@@ -29,6 +29,7 @@ class BWindow;
 namespace kit {
 class Surface;
 struct DrawTarget;
+struct IntRect;
 void AttachSurface(BView& view, Surface* surface);
 }
 
@@ -119,10 +120,31 @@ private:
 	BPoint Origin() const;  // the view's top-left in surface coordinates
 	// Where and how a drawing call lands: the surface, the view's origin and clip
 	// in surface pixels, the colours and mode in force. False when the view has
-	// no surface to draw into.
-	bool GetTarget(kit::DrawTarget& target) const;
+	// no surface to draw into. Not const: a root view keeps its clip between
+	// calls (see TargetGeometry).
+	bool GetTarget(kit::DrawTarget& target);
+	// All of the target but the clip, which a record does not need.
+	bool GetTargetState(kit::DrawTarget& target) const;
+	// The view's pixels within its ancestors and the surface.
+	kit::IntRect Clip(const kit::Surface& surface) const;
 	void SetWindow(BWindow* window);
 	void DrawTree(BRect updateRect);
+
+	// A root view's clip as last worked out, with all it was worked out from:
+	// the size of the surface and the view's own frame. Converting the clip to
+	// pixels is a large part of a small drawing call (a short line), and
+	// comparing what it came from costs little. Views with a parent always
+	// work it out afresh.
+	struct TargetGeometry {
+		bool known = false;
+		int32 surfaceWidth = 0;
+		int32 surfaceHeight = 0;
+		BRect frame;
+		int32 clipLeft = 0;  // surface pixels, both edges inside
+		int32 clipTop = 0;
+		int32 clipRight = -1;
+		int32 clipBottom = -1;
+	};
 
 	BRect m_frame;
 	uint32 m_resizingMode;
@@ -138,6 +160,7 @@ private:
 	drawing_mode m_drawingMode;
 	float m_penSize;
 	BPoint m_penLocation;
+	TargetGeometry m_targetGeometry;
 };
 
 #endif  // _VIEW_H

@@ -2,6 +2,7 @@
 // measures and glyphs come from the font engine in use.
 #include <Font.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -18,8 +19,11 @@ constinit const BFont kPlainFont(kit::FontFamily::Plain, kPlainSize);
 constinit const BFont kBoldFont(kit::FontFamily::Bold, kBoldSize);
 constinit const BFont kFixedFont(kit::FontFamily::Fixed, kFixedSize);
 
-std::mutex g_engineLock;
+std::mutex g_engineLock;                         // orders replacements
 std::shared_ptr<kit::FontEngine> g_replacement;  // null while the default engine is in use
+// g_replacement's engine, for the lookup every measure and glyph makes; only
+// stored under g_engineLock, beside g_replacement.
+std::atomic<kit::FontEngine*> g_current{nullptr};
 
 kit::FontEngine& DefaultEngine() {
     // Made on first use and kept for the life of the process: glyph references
@@ -37,10 +41,7 @@ const BFont* be_fixed_font = &kFixedFont;
 namespace kit {
 
 FontEngine& CurrentFontEngine() {
-    {
-        std::lock_guard<std::mutex> guard(g_engineLock);
-        if (g_replacement) return *g_replacement;
-    }
+    if (FontEngine* replacement = g_current.load(std::memory_order_acquire)) return *replacement;
     return DefaultEngine();
 }
 
@@ -48,6 +49,7 @@ std::shared_ptr<FontEngine> SetFontEngine(std::shared_ptr<FontEngine> engine) {
     std::lock_guard<std::mutex> guard(g_engineLock);
     std::shared_ptr<FontEngine> previous = std::move(g_replacement);
     g_replacement = std::move(engine);
+    g_current.store(g_replacement.get(), std::memory_order_release);
     return previous;
 }
 
@@ -96,38 +98,11 @@ uint32_t DecodeUtf8(const char*& p, const char* end) {
 // Built from the values directly rather than from be_plain_font, so that fonts
 // made during static initialisation elsewhere do not depend on this file's order.
 BFont::BFont() : BFont(kit::FontFamily::Plain, kPlainSize) {}
-BFont::BFont(const BFont& font) = default;
 BFont::BFont(const BFont* font) : BFont(font != nullptr ? *font : BFont()) {}
-BFont& BFont::operator=(const BFont& font) = default;
 
 bool BFont::operator==(const BFont& font) const {
     return m_family == font.m_family && m_size == font.m_size && m_flags == font.m_flags &&
            m_face == font.m_face && m_spacing == font.m_spacing;
-}
-
-void BFont::SetSize(float size) {
-    m_size = size;
-}
-float BFont::Size() const {
-    return m_size;
-}
-void BFont::SetFlags(uint32 flags) {
-    m_flags = flags;
-}
-uint32 BFont::Flags() const {
-    return m_flags;
-}
-void BFont::SetFace(uint16 face) {
-    m_face = face;
-}
-uint16 BFont::Face() const {
-    return m_face;
-}
-void BFont::SetSpacing(uint8 spacing) {
-    m_spacing = spacing;
-}
-uint8 BFont::Spacing() const {
-    return m_spacing;
 }
 
 float BFont::StringWidth(const char* string) const {

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -32,10 +33,17 @@ FaceId FaceFor(const BFont& font) {
     return bold ? FaceId::SansBold : FaceId::SansBook;
 }
 
-// A size in 26.6 fixed point, as FreeType takes it; at least 1/64 point.
+// A size in 26.6 fixed point, as FreeType takes it, rounded to the nearest
+// 1/64 point with halves away from zero; at least 1/64 point.
 FT_F26Dot6 SizeIn26Dot6(float points) {
     if (!(points > 0)) return 1;
-    return std::max<FT_F26Dot6>(1, FT_F26Dot6(std::lround(double(points) * 64.0)));
+    // A float times 64 is exact in a double, and so is adding one half to it
+    // below this bound, so truncating the sum rounds exactly as lround does,
+    // without the library call every measure and glyph lookup would make.
+    constexpr double kExactBelow = double(int64_t(1) << 40);
+    const double scaled = double(points) * 64.0;
+    if (scaled < kExactBelow) return std::max<FT_F26Dot6>(1, FT_F26Dot6(scaled + 0.5));
+    return std::max<FT_F26Dot6>(1, FT_F26Dot6(std::lround(scaled)));
 }
 
 struct FaceRequest {
@@ -133,37 +141,37 @@ public:
     }
 
     font_height Height(const BFont& font) override {
-        std::lock_guard<std::mutex> guard(m_lock);
-        const FT_Face face = Load(FaceFor(font)).face;
+        const FaceId id = FaceFor(font);
+        const FT_F26Dot6 size = SizeIn26Dot6(font.Size());
+        // Read without the lock once the face is open: its metrics never change.
+        const FaceMetrics* metrics = m_metrics[size_t(id)].load(std::memory_order_acquire);
+        if (metrics == nullptr) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            metrics = &Load(id).metrics;
+        }
         // The face's own design metrics scaled to the size actually set, without
         // FreeType's rounding of the size metrics to whole pixels.
-        const double size = double(SizeIn26Dot6(font.Size())) / 64.0;
-        const double scale = size / double(face->units_per_EM);
-        const double lineGap = double(face->height) - double(face->ascender - face->descender);
-        return font_height{float(face->ascender * scale), float(-face->descender * scale),
+        const double scale = (double(size) / 64.0) / metrics->unitsPerEm;
+        const double lineGap = metrics->height - (metrics->ascender - metrics->descender);
+        return font_height{float(metrics->ascender * scale), float(-metrics->descender * scale),
                            float(std::max(0.0, lineGap * scale))};
     }
 
     const Glyph& GetGlyph(const BFont& font, uint32_t codePoint) override {
-        const FontKey key = KeyFor(font);
-        std::lock_guard<std::mutex> guard(m_lock);
-        return Find(key, codePoint);
+        const Glyph* glyph = nullptr;
+        GetGlyphs(font, &codePoint, 1, &glyph);
+        return *glyph;
     }
 
     void GetGlyphs(const BFont& font, const uint32_t* codePoints, size_t count,
                    const Glyph** glyphs) override {
         const FontKey key = KeyFor(font);
+        if (FindRendered(key, codePoints, count, glyphs)) return;
         std::lock_guard<std::mutex> guard(m_lock);
         AsciiGlyphs& ascii = AsciiFor(key);
         for (size_t i = 0; i < count; ++i) {
             const uint32_t codePoint = codePoints[i];
-            if (codePoint < kAsciiCount) {
-                const Glyph*& slot = ascii[codePoint];
-                if (slot == nullptr) slot = &Find(key, codePoint);
-                glyphs[i] = slot;
-            } else {
-                glyphs[i] = &Find(key, codePoint);
-            }
+            glyphs[i] = codePoint < kAsciiCount ? &Ascii(ascii, key, codePoint) : &Find(key, codePoint);
         }
     }
 
@@ -194,20 +202,66 @@ private:
     }
 
     // The crash screens' texts are ASCII: per font, its glyphs by code point
-    // below 128, filled in as they are first asked for. With m_lock held.
+    // below 128, filled in as they are first asked for. Changed only with
+    // m_lock held; the table asked for last is also read without it (see
+    // FindRendered).
     static constexpr uint32_t kAsciiCount = 128;
-    using AsciiGlyphs = std::array<const Glyph*, kAsciiCount>;
+    struct AsciiGlyphs {
+        explicit AsciiGlyphs(uint64_t fontBits) : bits(fontBits) {}
+        const uint64_t bits;  // the font's key
+        // Null until rendered; once set, the glyph never changes or moves.
+        std::array<std::atomic<const Glyph*>, kAsciiCount> glyphs{};
+    };
+    // With m_lock held.
     AsciiGlyphs& AsciiFor(const FontKey& key) {
-        if (m_lastAscii != nullptr && m_lastAsciiKey == key.bits) return *m_lastAscii;
-        AsciiGlyphs& ascii = m_ascii.try_emplace(key.bits, AsciiGlyphs{}).first->second;
-        m_lastAsciiKey = key.bits;
-        m_lastAscii = &ascii;
+        AsciiGlyphs* last = m_lastAscii.load(std::memory_order_relaxed);
+        if (last != nullptr && last->bits == key.bits) return *last;
+        AsciiGlyphs& ascii = m_ascii.try_emplace(key.bits, key.bits).first->second;
+        m_lastAscii.store(&ascii, std::memory_order_release);
         return ascii;
     }
+    // A code point below kAsciiCount through the font's table, rendering it
+    // the first time. With m_lock held.
+    const Glyph& Ascii(AsciiGlyphs& ascii, const FontKey& key, uint32_t codePoint) {
+        std::atomic<const Glyph*>& slot = ascii.glyphs[codePoint];
+        const Glyph* glyph = slot.load(std::memory_order_relaxed);
+        if (glyph == nullptr) {
+            glyph = &Find(key, codePoint);
+            slot.store(glyph, std::memory_order_release);
+        }
+        return *glyph;
+    }
+    // Without the lock: all the glyphs when every one is ASCII and already
+    // rendered for the font asked for last, as a screen's text is on every
+    // tick after its first. The acquire loads pair with the release stores
+    // above, so a glyph and its table are complete when seen. False, with
+    // `glyphs` partly written, when the locked path has to be taken.
+    bool FindRendered(const FontKey& key, const uint32_t* codePoints, size_t count, const Glyph** glyphs) {
+        const AsciiGlyphs* ascii = m_lastAscii.load(std::memory_order_acquire);
+        if (ascii == nullptr || ascii->bits != key.bits) return false;
+        for (size_t i = 0; i < count; ++i) {
+            if (codePoints[i] >= kAsciiCount) return false;
+            glyphs[i] = ascii->glyphs[codePoints[i]].load(std::memory_order_acquire);
+            if (glyphs[i] == nullptr) return false;
+        }
+        return true;
+    }
+    const Glyph& Ascii(const FontKey& key, uint32_t codePoint) {
+        return Ascii(AsciiFor(key), key, codePoint);
+    }
+
+    // A face's design metrics in font units, as doubles for the scaling.
+    struct FaceMetrics {
+        double unitsPerEm = 0;
+        double ascender = 0;
+        double descender = 0;  // negative below the baseline
+        double height = 0;     // baseline to baseline
+    };
 
     struct Face {
         FT_Face face = nullptr;
         FT_F26Dot6 size = 0;  // the char size last set on it
+        FaceMetrics metrics;
     };
 
     Face& Load(FaceId id) {
@@ -225,6 +279,9 @@ private:
         }
         FT_Select_Charmap(face, FT_ENCODING_UNICODE);
         slot.face = face;
+        slot.metrics = FaceMetrics{double(face->units_per_EM), double(face->ascender),
+                                   double(face->descender), double(face->height)};
+        m_metrics[size_t(id)].store(&slot.metrics, std::memory_order_release);
         return slot;
     }
 
@@ -274,8 +331,9 @@ private:
     std::array<Face, kFaceCount> m_faces{};
     std::unordered_map<uint64_t, Glyph> m_glyphs;
     std::unordered_map<uint64_t, AsciiGlyphs> m_ascii;  // pointers into m_glyphs
-    uint64_t m_lastAsciiKey = 0;
-    AsciiGlyphs* m_lastAscii = nullptr;  // the table asked for last, in m_ascii
+    std::atomic<AsciiGlyphs*> m_lastAscii{nullptr};     // the table asked for last, in m_ascii
+    // Each open face's metrics in m_faces, published once it is open.
+    std::array<std::atomic<const FaceMetrics*>, kFaceCount> m_metrics{};
 };
 
 }  // namespace

@@ -27,14 +27,17 @@ int32_t LayOutText(FontEngine& engine, const BFont& font, const char* string, in
     // it again for every byte.
     const char* p = string;
     const char* end = string + length;
-    // With B_FIXED_SPACING every character takes the cell of "W".
-    const int32_t cell = font.Spacing() == B_FIXED_SPACING ? engine.GetGlyph(font, 'W').advance : -1;
+    // With B_FIXED_SPACING every character takes the cell of "W", looked up
+    // with the first batch: one engine call for a short text, not two.
+    constexpr uint32_t kCellCodePoint = 'W';
+    bool cellWanted = font.Spacing() == B_FIXED_SPACING;
+    int32_t cell = -1;
     int32_t pen = 0;
     // Looked up a batch at a time: one engine call per line of text rather than
-    // one per character.
+    // one per character. One slot more for the cell's glyph.
     constexpr size_t kBatch = 128;
-    uint32_t codePoints[kBatch];
-    const Glyph* glyphs[kBatch];
+    uint32_t codePoints[kBatch + 1];
+    const Glyph* glyphs[kBatch + 1];
     while (p < end && *p != '\0') {
         size_t count = 0;
         while (count < kBatch && p < end && *p != '\0') {
@@ -49,7 +52,14 @@ int32_t LayOutText(FontEngine& engine, const BFont& font, const char* string, in
                 p = decoded;
             }
         }
-        engine.GetGlyphs(font, codePoints, count, glyphs);
+        if (cellWanted) {
+            codePoints[count] = kCellCodePoint;
+            engine.GetGlyphs(font, codePoints, count + 1, glyphs);
+            cell = glyphs[count]->advance;
+            cellWanted = false;
+        } else {
+            engine.GetGlyphs(font, codePoints, count, glyphs);
+        }
         for (size_t i = 0; i < count; ++i) {
             visit(*glyphs[i], pen);
             pen += cell >= 0 ? cell : glyphs[i]->advance;

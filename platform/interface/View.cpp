@@ -208,7 +208,7 @@ void BView::SetFont(const BFont* font, uint32 mask) {
     // The family has no setter of its own: start from whichever font gives it,
     // then take each other property from the font the mask names.
     const bool family = (mask & B_FONT_FAMILY_AND_STYLE) != 0;
-    const BFont previous = m_font;
+    const BFont& previous = m_font;  // unchanged until the end
     BFont result = family ? *font : previous;
     result.SetSize(((mask & B_FONT_SIZE) ? font : &previous)->Size());
     result.SetFace(((mask & (B_FONT_FACE | B_FONT_FAMILY_AND_STYLE)) ? font : &previous)->Face());
@@ -285,10 +285,14 @@ void BView::DrawTree(BRect updateRect) {
 }
 
 void BView::Sync() const {
+    kit::Surface* surface = Surface();
+    if (surface == nullptr) return;
+    // Only the record needs the rest of the target.
     kit::DrawTarget target;
-    if (!GetTarget(target)) return;
-    if (target.Recording()) target.surface->Record(target.MakeRecord(kit::DrawOp::Sync));
-    target.surface->Sync();
+    if (surface->IsRecording() && GetTargetState(target)) {
+        surface->Record(target.MakeRecord(kit::DrawOp::Sync));
+    }
+    surface->Sync();
 }
 
 void BView::Flush() const {
@@ -315,7 +319,25 @@ BPoint BView::Origin() const {
     return m_parent != nullptr ? m_parent->Origin() + own : own;
 }
 
-bool BView::GetTarget(kit::DrawTarget& target) const {
+bool BView::GetTarget(kit::DrawTarget& target) {
+    if (!GetTargetState(target)) return false;
+    const kit::Surface& surface = *target.surface;
+    if (m_parent != nullptr) {
+        target.clip = Clip(surface);
+        return true;
+    }
+    TargetGeometry& known = m_targetGeometry;
+    if (!known.known || known.surfaceWidth != surface.Width() || known.surfaceHeight != surface.Height() ||
+        known.frame != m_frame) {
+        const kit::IntRect clip = Clip(surface);
+        known = TargetGeometry{true,      surface.Width(), surface.Height(), m_frame,
+                               clip.left, clip.top,        clip.right,       clip.bottom};
+    }
+    target.clip = kit::IntRect{known.clipLeft, known.clipTop, known.clipRight, known.clipBottom};
+    return true;
+}
+
+bool BView::GetTargetState(kit::DrawTarget& target) const {
     kit::Surface* surface = Surface();
     if (surface == nullptr) return false;
     target.surface = surface;
@@ -323,7 +345,11 @@ bool BView::GetTarget(kit::DrawTarget& target) const {
     target.view = this;
     target.paint = kit::raster::Paint{m_drawingMode, m_highColor, m_lowColor};
     target.fontSize = m_font.Size();
-    kit::IntRect clip = surface->Bounds();
+    return true;
+}
+
+kit::IntRect BView::Clip(const kit::Surface& surface) const {
+    kit::IntRect clip = surface.Bounds();
     for (const BView* view = this; view != nullptr; view = view->m_parent) {
         const BPoint at = view->Origin();
         const BRect bounds = view->Bounds().OffsetByCopy(at.x, at.y);
@@ -331,8 +357,7 @@ bool BView::GetTarget(kit::DrawTarget& target) const {
             clip, kit::IntRect{kit::raster::PixelOf(bounds.left), kit::raster::PixelOf(bounds.top),
                                kit::raster::PixelOf(bounds.right), kit::raster::PixelOf(bounds.bottom)});
     }
-    target.clip = clip;
-    return true;
+    return clip;
 }
 
 void BView::SetWindow(BWindow* window) {
