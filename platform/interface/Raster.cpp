@@ -43,6 +43,16 @@ void FillPixels(Surface& surface, IntRect rect, uint32_t packed) {
                      width * size_t(rect.bottom - rect.top + 1));
         return;
     }
+    // The narrowest columns (a one-pixel line, a cursor) are a store or three
+    // per row: a library call for each row was most of a blinking cursor's
+    // tick on a tall screen.
+    if (width < 4) {
+        for (int32_t y = rect.top; y <= rect.bottom; ++y) {
+            uint32_t* row = Row(surface, y) + rect.left;
+            for (size_t x = 0; x < width; ++x) row[x] = packed;
+        }
+        return;
+    }
 #if defined(__SSE2__)
     // Narrow columns (a border's sides, a cursor) are a few stores per row,
     // cheaper inline than a call per row; the last store of a row may overlap

@@ -30,36 +30,11 @@ IntRect PixelsOf(BRect r) {
     return IntRect{PixelOf(r.left), PixelOf(r.top), PixelOf(r.right), PixelOf(r.bottom)};
 }
 
-// Columns narrower than this (a vertical line, a cursor, a box's sides) are
-// filled here: FillPattern would make a C library call for each of their rows.
-constexpr int32 kNarrowColumns = 4;  // pixels
-
-// Whether the fill is a solid colour put straight onto the pixels, and which.
-bool SolidColour(const pattern& p, const kit::raster::Paint& paint, uint32_t& packed) {
-    if (!kit::raster::WritesColour(paint.mode)) return false;
-    uint64_t bits;
-    static_assert(sizeof bits == sizeof p.data, "a pattern is eight row bytes");
-    std::memcpy(&bits, p.data, sizeof bits);
-    if (bits != 0 && bits != ~uint64_t(0)) return false;
-    packed = kit::raster::Pack(bits != 0 ? paint.high : paint.low);
-    return true;
-}
-
 void FillClipped(const kit::DrawTarget& target, IntRect pixels, const pattern& p) {
     const IntRect area = Intersect(pixels, target.clip);
     if (area.IsEmpty()) return;
-    kit::Surface& surface = *target.surface;
-    uint32_t packed;
-    const int32 width = area.right - area.left + 1;
-    if (width < kNarrowColumns && SolidColour(p, target.paint, packed)) {
-        for (int32 y = area.top; y <= area.bottom; ++y) {
-            uint32_t* row = kit::raster::Row(surface, y) + area.left;
-            for (int32 x = 0; x < width; ++x) row[x] = packed;
-        }
-    } else {
-        kit::raster::FillPattern(surface, area, p, target.paint);
-    }
-    surface.AddDamage(area);
+    kit::raster::FillPattern(*target.surface, area, p, target.paint);
+    target.surface->AddDamage(area);
 }
 
 }  // namespace
