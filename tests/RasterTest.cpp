@@ -71,7 +71,9 @@ struct Clip {
     BRect frame;  // of the view drawn in, in the root's coordinates
 };
 
-constexpr int32_t kWidth = 48;
+// Not a whole number of pixel groups wide, so that a group reaching past the
+// right end of the last row would leave the pixels.
+constexpr int32_t kWidth = 45;
 constexpr int32_t kHeight = 10;
 
 const Clip kClips[] = {

@@ -146,8 +146,6 @@ template <typename G>
                                                 typename G::Pixels colour, IntRect& damage) {
     if (count == 0) return false;
     IntRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    int32_t lastX = INT32_MIN;
-    int32_t widest = 0;
     bool inked = true;
     for (size_t i = 0; i < count; ++i) {
         const Glyph& glyph = *glyphs[i].glyph;
@@ -157,14 +155,13 @@ template <typename G>
         box.top = std::min(box.top, y0);
         box.right = std::max(box.right, x0 + glyph.width - 1);
         box.bottom = std::max(box.bottom, y0 + glyph.height - 1);
-        lastX = std::max(lastX, x0);
-        widest = std::max(widest, glyph.width);
         inked &= glyph.binary & (glyph.width > 0) & (glyph.height > 0) &
                  (glyph.inkRows.size() == size_t(glyph.height));
     }
-    const int32_t groups = GroupsFor<G>(widest);
+    // Each glyph's groups end on the first group boundary past its right
+    // column, so the rightmost boundary past the box must be inside the row.
     if (!inked || Intersect(box, clip) != box || Intersect(box, surface.Bounds()) != box ||
-        (lastX & ~(G::kSize - 1)) + groups * G::kSize > surface.Width()) {
+        ((box.right + G::kSize) & ~(G::kSize - 1)) > surface.Width()) {
         return false;
     }
     const size_t stride = size_t(surface.Width());  // in pixels
