@@ -22,9 +22,6 @@ uint32_t DecodeUtf8(const char*& p, const char* end);
 template <typename Visit>
 int32_t LayOutText(FontEngine& engine, const BFont& font, const char* string, int32_t length, Visit&& visit) {
     if (string == nullptr || length <= 0) return 0;
-    // Kept apart from the pointer DecodeUtf8 moves: a pointer whose address is
-    // passed on stays in memory, and the ASCII loop below would store and load
-    // it again for every byte.
     const char* p = string;
     const char* end = string + length;
     // With B_FIXED_SPACING every character takes the cell of "W", looked up
@@ -47,6 +44,9 @@ int32_t LayOutText(FontEngine& engine, const BFont& font, const char* string, in
                 codePoints[count++] = byte;
                 ++p;
             } else {
+                // DecodeUtf8 moves a copy: a pointer whose address is passed
+                // on stays in memory, and the ASCII branch would then store and
+                // load `p` again for every byte.
                 const char* decoded = p;
                 codePoints[count++] = DecodeUtf8(decoded, end);
                 p = decoded;
