@@ -105,9 +105,13 @@ public:
     void TickTo(int32_t frame) {
         while (m_frame < frame) {
             Tick();
-            m_surface.TakeDamage();
+            TakeDamage();
         }
     }
+
+    // Takes the damage of the ticks so far, as a live host's Sync does, into a
+    // buffer kept from tick to tick.
+    void TakeDamage() { m_surface.TakeDamage(m_damage); }
 
     int32_t Frame() const { return m_frame; }
     kit::Surface& Surface() { return m_surface; }
@@ -121,6 +125,7 @@ private:
     kit::Surface m_surface;
     BView m_view;
     std::unique_ptr<Crashmime> m_saver;
+    std::vector<kit::IntRect> m_damage;
     bool m_started = false;
     int32_t m_frame = 0;
 };

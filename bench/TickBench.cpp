@@ -41,7 +41,7 @@ void TickFirst(benchmark::State& state, ScreenType type, ScreenSize size) {
         const Clock::time_point start = Clock::now();
         run.Tick();
         const Clock::time_point end = Clock::now();
-        run.Surface().TakeDamage();
+        run.TakeDamage();
         state.SetIterationTime(SecondsOf(end - start));
     }
     state.counters["frame_bytes"] = double(size.FrameBytes());
@@ -56,7 +56,7 @@ int32_t MostExpensiveFrame(ScreenRun& run, int32_t lastFrame) {
             const Clock::time_point start = Clock::now();
             run.Tick();
             const double seconds = SecondsOf(Clock::now() - start);
-            run.Surface().TakeDamage();
+            run.TakeDamage();
             best[size_t(frame)] = std::min(best[size_t(frame)], seconds);
         }
     }
@@ -72,7 +72,7 @@ void TickWorst(benchmark::State& state, ScreenType type, ScreenSize size) {
         const Clock::time_point start = Clock::now();
         run.Tick();
         const Clock::time_point end = Clock::now();
-        run.Surface().TakeDamage();
+        run.TakeDamage();
         state.SetIterationTime(SecondsOf(end - start));
     }
     state.counters["frame"] = worst;
@@ -122,7 +122,7 @@ void TickSteady(benchmark::State& state, ScreenType type, ScreenSize size) {
     run.TickTo(type.steadyFrom);
     for (auto _ : state) {
         run.Tick();
-        run.Surface().TakeDamage();
+        run.TakeDamage();
     }
     state.counters["changed_bytes"] = changes.bytesPerTick;
     state.counters["frame_bytes"] = double(size.FrameBytes());

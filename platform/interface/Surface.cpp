@@ -106,10 +106,15 @@ void Surface::AddDamage(IntRect rect) {
 }
 
 std::vector<IntRect> Surface::TakeDamage() {
-    std::lock_guard<std::mutex> guard(*m_lock);
     std::vector<IntRect> taken;
-    taken.swap(m_damage);
+    TakeDamage(taken);
     return taken;
+}
+
+void Surface::TakeDamage(std::vector<IntRect>& into) {
+    into.clear();
+    std::lock_guard<std::mutex> guard(*m_lock);
+    into.swap(m_damage);
 }
 
 void Surface::MarkAllDamaged() {
@@ -119,10 +124,14 @@ void Surface::MarkAllDamaged() {
 void Surface::Sync() {
     if (m_presenter == nullptr) return;
     // The presenter runs outside the lock: it may read pixels for a while, and
-    // other threads may keep adding damage meanwhile.
-    std::vector<IntRect> damage = TakeDamage();
-    if (damage.empty()) return;
-    m_presenter->Present(*this, damage);
+    // other threads may keep adding damage meanwhile. Each thread keeps the
+    // buffer of its last Sync, so that a tick's Sync does not allocate; a Sync
+    // from inside a Present finds it taken and starts a new one.
+    thread_local std::vector<IntRect> spare;
+    std::vector<IntRect> damage = std::move(spare);
+    TakeDamage(damage);
+    if (!damage.empty()) m_presenter->Present(*this, damage);
+    spare = std::move(damage);
 }
 
 void Surface::Record(DrawRecord record) {

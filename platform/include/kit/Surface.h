@@ -95,6 +95,10 @@ public:
 	void AddDamage(IntRect rect);  // clipped to the surface
 	const std::vector<IntRect>& Damage() const { return m_damage; }
 	std::vector<IntRect> TakeDamage();
+	// The same into `into`, whose old buffer the surface keeps, emptied, for the
+	// damage to come: a caller taking the damage on every tick stops allocating
+	// once both buffers have grown.
+	void TakeDamage(std::vector<IntRect>& into);
 	void MarkAllDamaged();
 
 	void SetPresenter(Presenter* presenter) { m_presenter = presenter; }
