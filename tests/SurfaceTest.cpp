@@ -141,6 +141,61 @@ TEST(SurfaceTest, WithoutPresenterDamageWaitsForTakeDamage) {
     EXPECT_EQ(surface.TakeDamage(), (std::vector<IntRect>{{0, 0, 7, 7}}));
 }
 
+TEST(SurfaceTest, TakingDamageIntoABufferReplacesWhatTheBufferHeld) {
+    kit::Surface surface(8, 8);
+    std::vector<IntRect> taken{{5, 5, 5, 5}, {6, 6, 7, 7}};  // a previous tick's
+    surface.FillRect(IntRect{2, 2, 3, 3}, kRed);
+    surface.TakeDamage(taken);
+    EXPECT_EQ(taken, (std::vector<IntRect>{{2, 2, 3, 3}}));
+    EXPECT_TRUE(surface.Damage().empty()) << "the buffer handed back must not bring its old rects";
+    surface.FillRect(IntRect{0, 0, 0, 0}, kRed);
+    surface.TakeDamage(taken);
+    EXPECT_EQ(taken, (std::vector<IntRect>{{0, 0, 0, 0}}));
+    surface.TakeDamage(taken);
+    EXPECT_TRUE(taken.empty());
+}
+
+// Each Sync presents only what was damaged since the one before, also when a
+// presenter draws and syncs again from inside Present.
+TEST(SurfaceTest, SyncPresentsEachTicksDamageAloneEvenWhenPresentSyncsAgain) {
+    class NestingPresenter : public kit::Presenter {
+    public:
+        explicit NestingPresenter(kit::Surface& surface) : m_surface(surface) {}
+        void Present(const kit::Surface&, const std::vector<IntRect>& damage) override {
+            calls.push_back(damage);
+            if (nest) {
+                nest = false;
+                m_surface.FillRect(IntRect{6, 6, 7, 7}, kRed);
+                m_surface.Sync();
+                afterNested = damage;
+            }
+        }
+        bool nest = false;
+        std::vector<std::vector<IntRect>> calls;
+        std::vector<IntRect> afterNested;
+
+    private:
+        kit::Surface& m_surface;
+    };
+    kit::Surface surface(8, 8);
+    NestingPresenter presenter(surface);
+    surface.SetPresenter(&presenter);
+    surface.FillRect(IntRect{0, 0, 1, 1}, kRed);
+    surface.Sync();
+    surface.FillRect(IntRect{4, 0, 4, 0}, kRed);
+    surface.Sync();
+    presenter.nest = true;
+    surface.FillRect(IntRect{0, 4, 0, 4}, kRed);
+    surface.Sync();
+    surface.FillRect(IntRect{2, 2, 2, 2}, kRed);
+    surface.Sync();
+    const std::vector<std::vector<IntRect>> expected{
+        {{0, 0, 1, 1}}, {{4, 0, 4, 0}}, {{0, 4, 0, 4}}, {{6, 6, 7, 7}}, {{2, 2, 2, 2}}};
+    EXPECT_EQ(presenter.calls, expected);
+    EXPECT_EQ(presenter.afterNested, (std::vector<IntRect>{{0, 4, 0, 4}}))
+        << "the nested Sync must not reuse the damage the outer Present is reading";
+}
+
 TEST(SurfaceTest, RecordsOnlyWhileRecording) {
     kit::Surface surface(8, 8);
     kit::DrawRecord record;

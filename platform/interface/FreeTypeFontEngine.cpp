@@ -35,15 +35,21 @@ FaceId FaceFor(const BFont& font) {
 
 // A size in 26.6 fixed point, as FreeType takes it, rounded to the nearest
 // 1/64 point with halves away from zero; at least 1/64 point.
-FT_F26Dot6 SizeIn26Dot6(float points) {
+[[gnu::noinline, gnu::cold]] FT_F26Dot6 HugeSizeIn26Dot6(double scaled) {
+    return FT_F26Dot6(std::lround(scaled));
+}
+
+// Inline: every measure and glyph lookup starts here.
+[[gnu::always_inline]] inline FT_F26Dot6 SizeIn26Dot6(float points) {
     if (!(points > 0)) return 1;
     // A float times 64 is exact in a double, and so is adding one half to it
     // below this bound, so truncating the sum rounds exactly as lround does,
     // without the library call every measure and glyph lookup would make.
     constexpr double kExactBelow = double(int64_t(1) << 40);
     const double scaled = double(points) * 64.0;
-    if (scaled < kExactBelow) return std::max<FT_F26Dot6>(1, FT_F26Dot6(scaled + 0.5));
-    return std::max<FT_F26Dot6>(1, FT_F26Dot6(std::lround(scaled)));
+    if (scaled < kExactBelow) [[likely]]
+        return std::max<FT_F26Dot6>(1, FT_F26Dot6(scaled + 0.5));
+    return std::max<FT_F26Dot6>(1, HugeSizeIn26Dot6(scaled));
 }
 
 struct FaceRequest {
