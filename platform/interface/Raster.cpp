@@ -37,18 +37,22 @@ void FillPixels(Surface& surface, IntRect rect, uint32_t packed) {
     wchar_t unit;
     std::memcpy(&unit, &packed, sizeof unit);
     const size_t width = size_t(rect.right - rect.left + 1);
-    if (width == size_t(surface.Width())) {
+    const size_t stride = size_t(surface.Width());  // in pixels
+    // The first row and the row count are taken once: a pixel store could, as
+    // far as the compiler knows, change the surface's own fields, so reading
+    // them in the loop reloaded them after every row's stores.
+    uint32_t* row = Row(surface, rect.top) + rect.left;
+    const int32_t rows = rect.bottom - rect.top + 1;
+    if (width == stride) {
         // Whole rows are one contiguous run.
-        std::wmemset(reinterpret_cast<wchar_t*>(Row(surface, rect.top)), unit,
-                     width * size_t(rect.bottom - rect.top + 1));
+        std::wmemset(reinterpret_cast<wchar_t*>(row), unit, width * size_t(rows));
         return;
     }
     // The narrowest columns (a one-pixel line, a cursor) are a store or three
     // per row: a library call for each row was most of a blinking cursor's
     // tick on a tall screen.
     if (width < 4) {
-        for (int32_t y = rect.top; y <= rect.bottom; ++y) {
-            uint32_t* row = Row(surface, y) + rect.left;
+        for (int32_t y = 0; y < rows; ++y, row += stride) {
             for (size_t x = 0; x < width; ++x) row[x] = packed;
         }
         return;
@@ -58,10 +62,9 @@ void FillPixels(Surface& surface, IntRect rect, uint32_t packed) {
     // cheaper inline than a call per row; the last store of a row may overlap
     // the one before it.
     constexpr size_t kNarrow = 32;  // pixels
-    if (width >= 4 && width <= kNarrow) {
+    if (width <= kNarrow) {
         const __m128i four = _mm_set1_epi32(int32_t(packed));
-        for (int32_t y = rect.top; y <= rect.bottom; ++y) {
-            uint32_t* row = Row(surface, y) + rect.left;
+        for (int32_t y = 0; y < rows; ++y, row += stride) {
             for (size_t x = 0; x + 4 < width; x += 4)
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), four);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + width - 4), four);
@@ -69,8 +72,8 @@ void FillPixels(Surface& surface, IntRect rect, uint32_t packed) {
         return;
     }
 #endif
-    for (int32_t y = rect.top; y <= rect.bottom; ++y) {
-        std::wmemset(reinterpret_cast<wchar_t*>(Row(surface, y) + rect.left), unit, width);
+    for (int32_t y = 0; y < rows; ++y, row += stride) {
+        std::wmemset(reinterpret_cast<wchar_t*>(row), unit, width);
     }
 }
 
