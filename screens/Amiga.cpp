@@ -2,7 +2,7 @@
 // a black alert box with two red lines and a blinking red border.
 #include "ConsoleFont.h"
 #include "Crashmime.h"
-#include "Images.h"
+#include "Pictures.h"
 
 static const char kAmigaAlert[]
 	= "_Software failure.  Press left mouse button to continue.\n"

@@ -1,7 +1,7 @@
 // The Atari ST's crash display: a row of bombs on white, seven at once and
 // three more one at a time.
 #include "Crashmime.h"
-#include "Images.h"
+#include "Pictures.h"
 
 static const bigtime_t kAtariTick = 100000;      // microseconds, up to frame 7
 static const bigtime_t kAtariSlowTick = 400000;  // microseconds, from frame 7

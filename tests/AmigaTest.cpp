@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "ImageScreenTest.h"
-#include "Images.h"
+#include "Pictures.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "ImageScreenTest.h"
-#include "Images.h"
+#include "Pictures.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 
 #include "Crashmime.h"
 #include "ImageScreenTest.h"
-#include "Images.h"
+#include "Pictures.h"
 #include "TestSupport.h"
 
 namespace {

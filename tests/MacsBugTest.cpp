@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Crashmime.h"
-#include "MacsBugTexts.h"
+#include "MacDebuggerTexts.h"
 #include "FullRun.h"
 #include "TestSupport.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ImageScreenTest.h"
-#include "Images.h"
+#include "Pictures.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the built-in pictures and writes them as B_CMAP8 byte arrays.
 
-    assets/images/generate.py              rewrites screens/*Image.cpp
+    assets/images/generate.py              rewrites screens/*Picture.cpp
     assets/images/generate.py --preview D  also writes D/<name>.ppm at 4x
 
 The arrays are committed; a build never runs this.
@@ -17,7 +17,7 @@ sys.path.insert(0, HERE)
 
 import amiga  # noqa: E402
 import atari  # noqa: E402
-import mac  # noqa: E402
+import sad_mac  # noqa: E402
 from raster import write_cpp, write_ppm  # noqa: E402
 
 PADDING = 63  # white, in each row's padding bytes
@@ -32,10 +32,10 @@ PREVIEW_COLOURS = {
 
 PICTURES = [
     # module, array name, file, allowed indices, what it is
-    (amiga, "amiga_hand_bits", "AmigaImage.cpp", {0, 1, 2, 25, 26, 31, 41, 63, 172, 173, 174},
+    (amiga, "amiga_hand_bits", "AmigaPicture.cpp", {0, 1, 2, 25, 26, 31, 41, 63, 172, 173, 174},
      "The Amiga screen's hand holding a floppy disk, 208 x 257."),
-    (atari, "atari_bits", "AtariImage.cpp", {0, 63}, "The Atari ST screen's bomb, 34 x 28."),
-    (mac, "mac_bits", "MacImage.cpp", {0, 64}, "The Sad Mac screen's compact Macintosh, 75 x 100."),
+    (atari, "atari_bits", "AtariPicture.cpp", {0, 63}, "The Atari ST screen's bomb, 34 x 28."),
+    (sad_mac, "mac_bits", "SadMacPicture.cpp", {0, 64}, "The Sad Mac screen's compact Macintosh, 75 x 100."),
 ]
 
 

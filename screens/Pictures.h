@@ -1,8 +1,8 @@
 // The built-in pictures of the Amiga, Atari ST and Sad Mac screens: B_CMAP8
 // pixels, one byte each, rows top to bottom, each row padded to a multiple of
 // 4 bytes with white (63). The arrays are generated from assets/images/.
-#ifndef IMAGES_H
-#define IMAGES_H
+#ifndef PICTURES_H
+#define PICTURES_H
 
 #include <Rect.h>
 #include <SupportDefs.h>
@@ -22,4 +22,4 @@ extern const uint8 mac_bits[7600];
 // owned by the caller; NULL when its pixels cannot be allocated.
 BBitmap* make_image_bitmap(BRect bounds, const uint8* bits);
 
-#endif  // IMAGES_H
+#endif  // PICTURES_H

@@ -5,7 +5,7 @@
 // only the cursor changes, shown on odd frames and hidden on even ones.
 #include "ConsoleFont.h"
 #include "Crashmime.h"
-#include "MacsBugTexts.h"
+#include "MacDebuggerTexts.h"
 
 static const bigtime_t kMacsBugTick = 200000;  // microseconds
 static const float kFontPerWidth = 0.0125f;    // 1/80 of the bounds width

@@ -2,7 +2,7 @@
 // black screen, with two lines of error code below it.
 #include "ConsoleFont.h"
 #include "Crashmime.h"
-#include "Images.h"
+#include "Pictures.h"
 
 static const char kSadMacCode[] = "0 0 0 0 0 0 0 F\n0 0 0 0 0 0 0 3";
 

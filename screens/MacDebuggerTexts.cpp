@@ -1,7 +1,7 @@
 // The register column shows the stack from SP in pairs of long words, each pair
 // followed by its eight bytes as characters (full stops for the unprintable
 // ones), then the current application, the status register and D0-D7, A0-A7.
-#include "MacsBugTexts.h"
+#include "MacDebuggerTexts.h"
 
 const char macsbug_registers_text[] =
 	"    SP     \n"

@@ -1,5 +1,5 @@
 // Turning a built-in picture into the bitmap that a screen keeps in `bitmap`.
-#include "Images.h"
+#include "Pictures.h"
 
 #include <Bitmap.h>
 

@@ -1,7 +1,7 @@
 // The three text blocks of the Mac debugger screen. None ends with a newline,
 // and no line begins with a draw_string marker.
-#ifndef MACSBUG_TEXTS_H
-#define MACSBUG_TEXTS_H
+#ifndef MAC_DEBUGGER_TEXTS_H
+#define MAC_DEBUGGER_TEXTS_H
 
 // The register column at the box's left: 47 lines, every non-empty line 11
 // bytes; 519 bytes in all.
@@ -13,4 +13,4 @@ extern const char macsbug_instructions_text[];
 // 72 bytes; 1152 bytes in all.
 extern const char macsbug_chain_text[];
 
-#endif  // MACSBUG_TEXTS_H
+#endif  // MAC_DEBUGGER_TEXTS_H
