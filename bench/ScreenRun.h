@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ inline constexpr ScreenType kScreenTypes[] = {
     {kCrashSparcLinux, "SparcLinux", 2}, {kCrashAmiga, "Amiga", 5},         {kCrashAtari, "Atari", 11},
     {kCrashSadMac, "SadMac", 2},         {kCrashMacsBug, "MacsBug", 2},
 };
+static_assert(std::size(kScreenTypes) == size_t(kScreenTypeCount), "one row per screen type");
 
 // A pixel span that changed between two frames: `bytes` bytes from `offset`
 // into the frame.

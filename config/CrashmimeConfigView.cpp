@@ -26,20 +26,6 @@ const char CREDITS[] =
 	"  The Crashmime developers (crashmime@users.invalid)\n"
 	"\n";
 
-static const char* const kTypeLabels[] = {
-	"Microsoft Windows 9x",
-	"Microsoft Windows NT",
-	"SCO UNIX",
-	"SPARC Linux",
-	"Commodore-Amiga AmigaDOS 1.3",
-	"Atari ST",
-	"Apple Mac OS (\"Sad Mac\")",
-	"Apple Mac OS (debugger)",
-	"random",
-	"random (cycle)"
-};
-static const int32 kTypeCount = sizeof(kTypeLabels) / sizeof(kTypeLabels[0]);
-
 static const float kTextInset = 5;			// left and right of the credits text
 static const float kMenuDivider = 60;
 static const int32 kSliderMinimum = 1;		// 10 seconds
@@ -100,12 +86,12 @@ CrashmimeConfigView::CrashmimeConfigView(BRect frame, Crashmime* saver)
 	AddChild(credits);
 
 	menu = new BPopUpMenu("", true, true, B_ITEMS_IN_COLUMN);
-	for (int32 i = 0; i < kTypeCount; i++)
-		menu->AddItem(new BMenuItem(kTypeLabels[i], new BMessage(kMsgCrashType), 0, 0));
+	for (int32 i = 0; i < kCrashTypeCount; i++)
+		menu->AddItem(new BMenuItem(kCrashTypes[i].label, new BMessage(kMsgCrashType), 0, 0));
 
 	// Unsigned, so that a negative stored type marks nothing either.
 	const int32 type = load_setting(saver->type);
-	if ((uint32)type < (uint32)kTypeCount)
+	if ((uint32)type < (uint32)kCrashTypeCount)
 		menu->ItemAt(type)->SetMarked(true);
 
 	BMenuField* field = new BMenuField(BRect(3, 40, 250, 55), "", "Crash type:", menu,

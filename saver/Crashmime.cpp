@@ -29,7 +29,7 @@ Crashmime::Crashmime(BMessage* archive, image_id image)
 
 	// Unknown newer types fall back to the first screen. Negative values are
 	// kept: a run then draws nothing and the settings menu marks nothing.
-	if (type > kCrashRandomCycle)
+	if (type >= kCrashTypeCount)
 		type = kDefaultType;
 }
 

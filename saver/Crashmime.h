@@ -11,20 +11,7 @@
 #include <View.h>
 #include <image.h>
 
-// Crash types: the settings menu's item index, the stored "type" and, for the
-// screen types 0 to 7, the renderer index.
-enum {
-	kCrashWindows9x = 0,
-	kCrashWindowsNT = 1,
-	kCrashSCO = 2,
-	kCrashSparcLinux = 3,
-	kCrashAmiga = 4,
-	kCrashAtari = 5,
-	kCrashSadMac = 6,
-	kCrashMacsBug = 7,
-	kCrashRandom = 8,
-	kCrashRandomCycle = 9
-};
+#include "CrashTypes.h"
 
 // Settings message keys.
 extern const char* const kTypeKey;      // "type", int32, default 0

@@ -12,7 +12,6 @@
 
 static const bigtime_t kPreviewTick = 1000000;  // microseconds
 static const bigtime_t kFullRunTick = 100000;   // microseconds
-static const int32 kScreenTypes = 8;            // screen types 0 to 7
 static const float kIconHalfSize = 16;          // the 32 x 32 Tracker icon
 
 static const rgb_color kPreviewBlue = {0, 0, 165, 0};
@@ -72,7 +71,7 @@ Crashmime::StartSaver(BView*, bool previewRun)
 
 	current = read_type(type);
 	if (current == kCrashRandom)
-		current = rand() % kScreenTypes;
+		current = rand() % kScreenTypeCount;
 
 	delete bitmap;
 	bitmap = NULL;
@@ -123,7 +122,7 @@ Crashmime::Draw(BView* view, int32 frame)
 		if (frame == 0) {
 			delete bitmap;
 			bitmap = NULL;
-			current = rand() % kScreenTypes;
+			current = rand() % kScreenTypeCount;
 		}
 
 		Unlock();
@@ -137,7 +136,7 @@ void
 Crashmime::Dispatch(BView* view, int32 frame)
 {
 	// Unsigned, so that a negative stored type draws nothing too.
-	if ((uint32)current >= (uint32)kScreenTypes)
+	if ((uint32)current >= (uint32)kScreenTypeCount)
 		return;
 
 	if (sDispatchHook != NULL) {
@@ -145,30 +144,5 @@ Crashmime::Dispatch(BView* view, int32 frame)
 		return;
 	}
 
-	switch (current) {
-		case kCrashWindows9x:
-			Windows(view, true, frame);
-			break;
-		case kCrashWindowsNT:
-			Windows(view, false, frame);
-			break;
-		case kCrashSCO:
-			SCO(view, frame);
-			break;
-		case kCrashSparcLinux:
-			SparcLinux(view, frame);
-			break;
-		case kCrashAmiga:
-			Amiga(view, frame);
-			break;
-		case kCrashAtari:
-			Atari(view, frame);
-			break;
-		case kCrashSadMac:
-			Mac(view, frame);
-			break;
-		case kCrashMacsBug:
-			MacsBug(view, frame);
-			break;
-	}
+	kCrashTypes[current].renderer(this, view, frame);
 }
