@@ -7,7 +7,23 @@ file(GLOB MODULE_SOURCES CONFIGURE_DEPENDS
 # The version word belongs to the R5 build alone.
 set(MODULE_R5_SOURCES ${CMAKE_SOURCE_DIR}/saver/SaverVersion.cpp)
 list(REMOVE_ITEM MODULE_SOURCES ${MODULE_R5_SOURCES})
-add_library(crashmime_module_objects OBJECT ${MODULE_SOURCES})
+
+# The built-in pictures of the Amiga, Atari ST and Sad Mac screens: each is
+# drawn by its program under assets/images/ into a byte array at build time.
+find_package(Python3 3.7 REQUIRED COMPONENTS Interpreter)
+file(GLOB PICTURE_PROGRAMS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/images/*.py)
+set(PICTURE_SOURCES)
+foreach(picture Amiga Atari SadMac)
+  set(source ${CMAKE_BINARY_DIR}/pictures/${picture}Picture.cpp)
+  add_custom_command(OUTPUT ${source}
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/assets/images/generate.py ${picture} ${source}
+    DEPENDS ${PICTURE_PROGRAMS}
+    COMMENT "Drawing the ${picture} picture"
+    VERBATIM)
+  list(APPEND PICTURE_SOURCES ${source})
+endforeach()
+
+add_library(crashmime_module_objects OBJECT ${MODULE_SOURCES} ${PICTURE_SOURCES})
 target_include_directories(crashmime_module_objects PUBLIC
   ${CMAKE_SOURCE_DIR}/saver ${CMAKE_SOURCE_DIR}/screens ${CMAKE_SOURCE_DIR}/config
   ${CMAKE_SOURCE_DIR}/platform/include)

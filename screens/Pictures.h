@@ -1,6 +1,7 @@
 // The built-in pictures of the Amiga, Atari ST and Sad Mac screens: B_CMAP8
 // pixels, one byte each, rows top to bottom, each row padded to a multiple of
-// 4 bytes with white (63). The arrays are generated from assets/images/.
+// 4 bytes with white (63). The build draws the arrays with the programs under
+// assets/images/.
 #ifndef PICTURES_H
 #define PICTURES_H
 
