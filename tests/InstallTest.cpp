@@ -1,13 +1,14 @@
 // `cmake --install` into a prefix that is then moved: the installed program
 // must find its modules and kits from wherever the prefix ends up, and the
-// screen saver daemon's description must offer what the program accepts.
+// screen saver daemon's description and the README must offer the module's
+// crash types.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <regex>
 #include <string>
 
-#include "CommandLine.h"
+#include "CrashTypes.h"
 #include "TestSupport.h"
 
 namespace {
@@ -73,15 +74,33 @@ TEST(Install, DaemonDescriptionOffersEveryCrashTypeAndTheIntervalRange) {
         label = std::regex_replace(label, std::regex("&quot;"), "\"");
         options.emplace_back(label, std::stoi((*it)[2]));
     }
-    const auto& labels = host::CrashTypeLabels();
-    ASSERT_EQ(options.size(), labels.size());
-    for (size_t i = 0; i < labels.size(); ++i) {
-        EXPECT_EQ(options[i].first, labels[i]);
-        EXPECT_EQ(options[i].second, int(i));
+    ASSERT_EQ(options.size(), size_t(kCrashTypeCount));
+    for (int32 i = 0; i < kCrashTypeCount; ++i) {
+        EXPECT_EQ(options[i].first, kCrashTypes[i].label);
+        EXPECT_EQ(options[i].second, i);
     }
     EXPECT_TRUE(
         std::regex_search(xml, std::regex("arg=\"-interval %\"[^/]*low=\"10\" high=\"300\" default=\"30\"")))
         << "the interval slider covers 10 s to 5 min";
+}
+
+TEST(Install, ReadmeListsEveryCrashTypeWithItsNumberAndLabel) {
+    const std::string readme = testing_support::ReadFile(std::string(CRASHMIME_SOURCE_DIR) + "/README.md");
+    const std::string lead = "by number or by its menu label:";
+    const size_t start = readme.find(lead);
+    ASSERT_NE(start, std::string::npos) << "the list of crash types follows \"" << lead << "\"";
+    // The list runs to the end of its bullet, wrapped anywhere.
+    const size_t end = readme.find("\n- ", start);
+    ASSERT_NE(end, std::string::npos);
+    std::string listed = readme.substr(start + lead.size(), end - start - lead.size());
+    listed = std::regex_replace(listed, std::regex("\\s+"), " ");
+    listed = std::regex_replace(listed, std::regex("^ | $"), "");
+
+    std::string expected;
+    for (int32 i = 0; i < kCrashTypeCount; ++i) {
+        expected += (i > 0 ? ", " : "") + std::to_string(i) + " \"" + kCrashTypes[i].label + "\"";
+    }
+    EXPECT_EQ(listed, expected + ".");
 }
 
 }  // namespace
