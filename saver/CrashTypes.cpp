@@ -5,71 +5,25 @@
 #include "Crashmime.h"
 
 
-static void
-draw_windows_9x(Crashmime* saver, BView* view, int32 frame)
-{
-	saver->Windows(view, true, frame);
-}
-
-
-static void
-draw_windows_nt(Crashmime* saver, BView* view, int32 frame)
-{
-	saver->Windows(view, false, frame);
-}
-
-
-static void
-draw_sco(Crashmime* saver, BView* view, int32 frame)
-{
-	saver->SCO(view, frame);
-}
-
-
-static void
-draw_sparc_linux(Crashmime* saver, BView* view, int32 frame)
-{
-	saver->SparcLinux(view, frame);
-}
-
-
-static void
-draw_amiga(Crashmime* saver, BView* view, int32 frame)
-{
-	saver->Amiga(view, frame);
-}
-
-
-static void
-draw_atari(Crashmime* saver, BView* view, int32 frame)
-{
-	saver->Atari(view, frame);
-}
-
-
-static void
-draw_sad_mac(Crashmime* saver, BView* view, int32 frame)
-{
-	saver->Mac(view, frame);
-}
-
-
-static void
-draw_mac_debugger(Crashmime* saver, BView* view, int32 frame)
-{
-	saver->MacsBug(view, frame);
-}
-
-
+// Each screen type's row calls its renderer with the view and the renderer
+// frame number; the random modes have none.
 constexpr crash_type kCrashTypes[kCrashTypeCount] = {
-	{"Microsoft Windows 9x", draw_windows_9x},
-	{"Microsoft Windows NT", draw_windows_nt},
-	{"SCO UNIX", draw_sco},
-	{"SPARC Linux", draw_sparc_linux},
-	{"Commodore-Amiga AmigaDOS 1.3", draw_amiga},
-	{"Atari ST", draw_atari},
-	{"Apple Mac OS (\"Sad Mac\")", draw_sad_mac},
-	{"Apple Mac OS (debugger)", draw_mac_debugger},
+	{"Microsoft Windows 9x",
+		[](Crashmime* saver, BView* view, int32 frame) { saver->Windows(view, true, frame); }},
+	{"Microsoft Windows NT",
+		[](Crashmime* saver, BView* view, int32 frame) { saver->Windows(view, false, frame); }},
+	{"SCO UNIX",
+		[](Crashmime* saver, BView* view, int32 frame) { saver->SCO(view, frame); }},
+	{"SPARC Linux",
+		[](Crashmime* saver, BView* view, int32 frame) { saver->SparcLinux(view, frame); }},
+	{"Commodore-Amiga AmigaDOS 1.3",
+		[](Crashmime* saver, BView* view, int32 frame) { saver->Amiga(view, frame); }},
+	{"Atari ST",
+		[](Crashmime* saver, BView* view, int32 frame) { saver->Atari(view, frame); }},
+	{"Apple Mac OS (\"Sad Mac\")",
+		[](Crashmime* saver, BView* view, int32 frame) { saver->Mac(view, frame); }},
+	{"Apple Mac OS (debugger)",
+		[](Crashmime* saver, BView* view, int32 frame) { saver->MacsBug(view, frame); }},
 	{"random", NULL},
 	{"random (cycle)", NULL}
 };
