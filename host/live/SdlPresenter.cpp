@@ -1,4 +1,4 @@
-#include "SdlPresenter.h"
+#include "live/SdlPresenter.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "LiveRun.h"
-#include "ScaledBlit.h"
+#include "live/LiveRun.h"
+#include "live/ScaledBlit.h"
 
 namespace host {
 

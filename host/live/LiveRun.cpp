@@ -1,4 +1,4 @@
-#include "LiveRun.h"
+#include "live/LiveRun.h"
 
 #include <algorithm>
 

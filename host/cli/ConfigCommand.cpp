@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <optional>
 
-#include "CommandLine.h"
-#include "Commands.h"
-#include "PreferencesWindow.h"
-#include "RunSettings.h"
-#include "SettingsPanel.h"
-#include "SettingsStore.h"
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "prefs/PreferencesWindow.h"
+#include "prefs/SettingsPanel.h"
+#include "run/RunSettings.h"
+#include "run/SettingsStore.h"
 
 namespace host {
 

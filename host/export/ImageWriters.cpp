@@ -1,4 +1,4 @@
-#include "ImageWriters.h"
+#include "export/ImageWriters.h"
 
 #include <fcntl.h>
 #include <gif_lib.h>
@@ -12,7 +12,7 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "PaletteBuilder.h"
+#include "export/PaletteBuilder.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "ModuleLoader.h"
+#include "run/ModuleLoader.h"
 
 #include <dlfcn.h>
 #include <elf.h>

@@ -1,9 +1,9 @@
-#include "SettingsPanel.h"
+#include "prefs/SettingsPanel.h"
 
 #include <Menu.h>
 #include <MenuItem.h>
 
-#include "CommandLine.h"
+#include "common/Errors.h"
 
 namespace host {
 

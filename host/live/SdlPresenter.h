@@ -9,10 +9,10 @@
 
 #include <optional>
 
-#include "CommandLine.h"
-#include "ModuleLoader.h"
-#include "SaverRun.h"
-#include "StopSignals.h"
+#include "common/Geometry.h"
+#include "live/StopSignals.h"
+#include "run/ModuleLoader.h"
+#include "run/SaverRun.h"
 
 namespace host {
 

@@ -1,9 +1,9 @@
-#include "RunSettings.h"
+#include "run/RunSettings.h"
 
 #include <cstdio>
 #include <vector>
 
-#include "SettingsStore.h"
+#include "run/SettingsStore.h"
 
 namespace host {
 

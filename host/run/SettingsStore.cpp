@@ -1,4 +1,4 @@
-#include "SettingsStore.h"
+#include "run/SettingsStore.h"
 
 #include <fcntl.h>
 #include <pwd.h>

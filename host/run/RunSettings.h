@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "CommandLine.h"
-#include "ModuleLoader.h"
+#include "cli/CommandLine.h"
+#include "run/ModuleLoader.h"
 
 namespace host {
 

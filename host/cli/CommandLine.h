@@ -9,29 +9,13 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "common/Errors.h"
+#include "common/Geometry.h"
+
 namespace host {
-
-// A mistake in the command line: the message is one line, without the
-// "crashmime: " prefix. Exit code 2.
-class UsageError : public std::runtime_error {
-public:
-    explicit UsageError(const std::string& message) : std::runtime_error(message) {}
-};
-
-// A failure while doing what the command line asked (a module that does not
-// load, a file that cannot be written). One line, no prefix. Exit code 1.
-class RuntimeError : public std::runtime_error {
-public:
-    explicit RuntimeError(const std::string& message) : std::runtime_error(message) {}
-};
-
-constexpr int kExitSuccess = 0;
-constexpr int kExitRuntimeError = 1;
-constexpr int kExitUsageError = 2;
 
 enum class OptionValue { Required, None };
 // Whether the option is also accepted with a single dash (`-window-id 42`), as
@@ -81,12 +65,6 @@ std::string HelpText(const CommandDefinition& definition);
 // exception) as one line "crashmime <command>: <message>" on stderr and
 // returning its exit code.
 int RunGuarded(const std::string& command, const std::function<int()>& body);
-
-struct Size {
-    int32 width = 0;
-    int32 height = 0;
-    bool operator==(const Size&) const = default;
-};
 
 constexpr int32 kMaxDimension = 16384;
 

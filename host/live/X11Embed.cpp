@@ -1,4 +1,4 @@
-#include "X11Embed.h"
+#include "live/X11Embed.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "LiveRun.h"
-#include "ScaledBlit.h"
+#include "live/LiveRun.h"
+#include "live/ScaledBlit.h"
 
 namespace host {
 

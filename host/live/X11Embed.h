@@ -13,9 +13,10 @@
 #include <optional>
 #include <string>
 
-#include "CommandLine.h"
-#include "ModuleLoader.h"
-#include "StopSignals.h"
+#include "common/Errors.h"
+#include "common/Geometry.h"
+#include "live/StopSignals.h"
+#include "run/ModuleLoader.h"
 
 namespace host {
 

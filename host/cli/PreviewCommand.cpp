@@ -2,13 +2,13 @@
 // own until it is closed, or its first frame drawn to a PNG with --out.
 #include <cstdio>
 
-#include "CommandLine.h"
-#include "Commands.h"
-#include "ImageWriters.h"
-#include "RunSettings.h"
-#include "SaverRun.h"
-#include "SdlPresenter.h"
-#include "StopSignals.h"
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "export/ImageWriters.h"
+#include "live/SdlPresenter.h"
+#include "live/StopSignals.h"
+#include "run/RunSettings.h"
+#include "run/SaverRun.h"
 
 namespace host {
 

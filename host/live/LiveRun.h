@@ -11,9 +11,10 @@
 #include <chrono>
 #include <memory>
 
-#include "CommandLine.h"
-#include "ModuleLoader.h"
-#include "SaverRun.h"
+#include "common/Errors.h"
+#include "common/Geometry.h"
+#include "run/ModuleLoader.h"
+#include "run/SaverRun.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "ScaledBlit.h"
+#include "live/ScaledBlit.h"
 
 #include <algorithm>
 #include <bit>

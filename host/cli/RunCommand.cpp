@@ -6,12 +6,12 @@
 #include <optional>
 #include <string>
 
-#include "CommandLine.h"
-#include "Commands.h"
-#include "RunSettings.h"
-#include "SdlPresenter.h"
-#include "StopSignals.h"
-#include "X11Embed.h"
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "live/SdlPresenter.h"
+#include "live/StopSignals.h"
+#include "live/X11Embed.h"
+#include "run/RunSettings.h"
 
 namespace host {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ImageWriters.h"
+#include "export/ImageWriters.h"
 
 namespace host {
 

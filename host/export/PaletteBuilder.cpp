@@ -1,4 +1,4 @@
-#include "PaletteBuilder.h"
+#include "export/PaletteBuilder.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "FrameChanges.h"
+#include "export/FrameChanges.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "SaverRun.h"
+#include "run/SaverRun.h"
 
 namespace host {
 

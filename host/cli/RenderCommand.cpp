@@ -10,12 +10,12 @@
 #include <cstring>
 #include <optional>
 
-#include "CommandLine.h"
-#include "Commands.h"
-#include "FrameChanges.h"
-#include "ImageWriters.h"
-#include "RunSettings.h"
-#include "SaverRun.h"
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "export/FrameChanges.h"
+#include "export/ImageWriters.h"
+#include "run/RunSettings.h"
+#include "run/SaverRun.h"
 
 namespace host {
 

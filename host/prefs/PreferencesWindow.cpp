@@ -1,7 +1,7 @@
 // The preferences window on SDL: the kits' window with the settings panel on
 // the left, the preview on the right. Mouse input over the panel goes to the
 // kits' window as B_MOUSE_* messages; the preview ticks on its own thread.
-#include "PreferencesWindow.h"
+#include "prefs/PreferencesWindow.h"
 
 #include <AppDefs.h>
 #include <InterfaceDefs.h>
@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "CommandLine.h"
-#include "SaverRun.h"
-#include "SettingsPanel.h"
+#include "common/Errors.h"
+#include "prefs/SettingsPanel.h"
+#include "run/SaverRun.h"
 
 namespace host {
 

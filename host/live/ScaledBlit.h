@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "CommandLine.h"
+#include "common/Geometry.h"
 
 namespace host {
 

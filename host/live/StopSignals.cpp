@@ -1,4 +1,4 @@
-#include "StopSignals.h"
+#include "live/StopSignals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
