@@ -15,6 +15,7 @@
 
 #include "live/LiveRun.h"
 #include "live/ScaledBlit.h"
+#include "live/SdlVideo.h"
 
 namespace host {
 
@@ -23,49 +24,6 @@ namespace {
 // When the display is not X11 the wait cannot include the signal pipe, so it
 // is cut into slices of this many milliseconds to notice a signal.
 constexpr int kSignalSliceMs = 100;
-
-class SdlVideo {
-public:
-    SdlVideo() {
-        // The stop signals are ours (StopSignals), not SDL's quit event.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        // Full screen on several displays: a window losing focus to another
-        // display's window must stay where it is.
-        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-        // The window surface as the windowing system's own image (MIT-SHM on
-        // X11), updated only where damaged; not a GL texture redrawn whole on
-        // every update, which with a software GL costs a full-screen copy and
-        // a hundred megabytes.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        // With nothing to connect to, say so before SDL tries (and prints its
-        // own complaints about the session).
-        const auto isSet = [](const char* name) {
-            const char* value = SDL_getenv(name);
-            return value != nullptr && *value != '\0';
-        };
-        if (!isSet("SDL_VIDEODRIVER") && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
-            throw RuntimeError("cannot open the display: no X11 or Wayland display (DISPLAY is not set)");
-        }
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            throw RuntimeError(std::string("cannot open the display: ") + SDL_GetError());
-        }
-        // Without a display SDL falls back to its offscreen driver: the run would
-        // show nothing and no key could end it. Only a driver the user asked for
-        // by SDL_VIDEODRIVER is taken beyond X11 and Wayland.
-        const char* driver = SDL_GetCurrentVideoDriver();
-        if (SDL_getenv("SDL_VIDEODRIVER") == nullptr &&
-            (driver == nullptr || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0))) {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            const char* display = SDL_getenv("DISPLAY");
-            throw RuntimeError(
-                std::string("cannot open the display: no X11 or Wayland display (DISPLAY is ") +
-                (display != nullptr ? "'" + std::string(display) + "'" : "not set") + ")");
-        }
-    }
-    ~SdlVideo() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
-    SdlVideo(const SdlVideo&) = delete;
-    SdlVideo& operator=(const SdlVideo&) = delete;
-};
 
 // The pointer hidden while the run is full screen.
 class HiddenCursor {
@@ -243,7 +201,7 @@ SdlOutput* OutputOf(const std::vector<std::unique_ptr<SdlOutput>>& outputs, uint
 
 int RunInSdlWindows(const LoadedModule& module, const BMessage& settings, const SdlRequest& request,
                     const StopSignals& signals) {
-    const SdlVideo video;
+    const SdlVideo video(SdlUse::LiveRun);
     std::optional<HiddenCursor> hiddenCursor;
     if (!request.windowed) hiddenCursor.emplace();
     std::vector<std::unique_ptr<SdlOutput>> outputs = OpenWindows(request);

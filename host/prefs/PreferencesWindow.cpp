@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/Errors.h"
+#include "live/SdlVideo.h"
 #include "prefs/SettingsPanel.h"
 #include "run/SaverRun.h"
 
@@ -115,37 +116,6 @@ private:
     std::thread m_thread;
 };
 
-bool IsSet(const char* name) {
-    const char* value = SDL_getenv(name);
-    return value != nullptr && *value != '\0';
-}
-
-struct SdlSession {
-    SdlSession() {
-        // Without a display SDL falls back to drivers that show nothing (or take
-        // over the console), and the window could never be closed.
-        const bool chosenDriver = IsSet("SDL_VIDEODRIVER");
-        if (!chosenDriver && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
-            throw RuntimeError(
-                "no display for the preferences window (DISPLAY is not set); "
-                "--type and --interval change the settings without one");
-        }
-        // A small software-drawn window: going through SDL's GL path would load a
-        // GL driver for nothing (memory, start-up time, and allocations it never frees).
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            throw RuntimeError(std::string("cannot open the preferences window: ") + SDL_GetError());
-        }
-        const char* driver = SDL_GetCurrentVideoDriver();
-        if (!chosenDriver && (driver == nullptr || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0))) {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            throw RuntimeError("cannot open the preferences window: no X11 or Wayland display");
-        }
-    }
-    ~SdlSession() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
-};
-
 struct SdlDeleter {
     void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
     void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
@@ -199,7 +169,7 @@ bool HandleEvent(const SDL_Event& event, BWindow& window, bool& exposed) {
 }  // namespace
 
 BMessage RunPreferencesWindow(BScreenSaver& saver) {
-    SdlSession sdl;
+    const SdlVideo video(SdlUse::PreferencesWindow);
     std::unique_ptr<SDL_Window, SdlDeleter> sdlWindow(SDL_CreateWindow(
         "crashmime preferences", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight,
         SDL_WINDOW_SHOWN));
