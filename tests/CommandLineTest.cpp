@@ -3,6 +3,8 @@
 #include <limits>
 
 #include "CommandLine.h"
+#include "SaverOptions.h"
+#include "TestSupport.h"
 
 namespace host {
 namespace {
@@ -87,17 +89,37 @@ TEST(CommandLineValues, Int64KeepsToItsBounds) {
 }
 
 TEST(CommandLineValues, CrashTypeIsANumberOrAMenuLabel) {
-    const std::vector<std::string>& labels = CrashTypeLabels();
+    // The labels as the module's own settings panel shows them.
+    const std::vector<std::string> labels = ModuleOption(testing_support::R5ModulePath()).CrashTypeLabels();
     ASSERT_EQ(labels.size(), 10u);
     for (size_t i = 0; i < labels.size(); ++i)
-        EXPECT_EQ(ParseCrashType(labels[i], "--type"), int32(i)) << labels[i];
-    EXPECT_EQ(ParseCrashType("Apple Mac OS (\"Sad Mac\")", "--type"), 6);
-    EXPECT_EQ(ParseCrashType("-1", "--type"), -1);
-    EXPECT_EQ(ParseCrashType("12", "--type"), 12);
-    EXPECT_EQ(ParseCrashType("2147483647", "--type"), std::numeric_limits<int32>::max());
+        EXPECT_EQ(CrashTypeOfLabel(labels[i], "--type", labels), int32(i)) << labels[i];
+    EXPECT_EQ(CrashTypeOfLabel("Apple Mac OS (\"Sad Mac\")", "--type", labels), 6);
+    EXPECT_EQ(CrashTypeNumber("-1"), -1);
+    EXPECT_EQ(CrashTypeNumber("12"), 12);
+    EXPECT_EQ(CrashTypeNumber("2147483647"), std::numeric_limits<int32>::max());
     for (const char* bad : {"Random", "SCO", "sco unix", "2147483648", "", "9 "}) {
-        EXPECT_THROW(ParseCrashType(bad, "--type"), UsageError) << bad;
+        EXPECT_EQ(CrashTypeNumber(bad), std::nullopt) << bad;
+        EXPECT_THROW(CrashTypeOfLabel(bad, "--type", labels), UsageError) << bad;
     }
+}
+
+TEST(CommandLineValues, OnlyACrashTypeLabelNeedsTheModule) {
+    const CommandDefinition command{"test", "", WithSaverOptions(SaverOptionsFor::Running, SingleDash::Rejected)};
+    const auto type = [&](ModuleOption& module, const std::string& value) {
+        return TypeOption(ParseOptions(command, {"--type", value}), module);
+    };
+    // A module that cannot be loaded: a number is taken without it, and a
+    // label is left for the command to report the module when it loads it.
+    ModuleOption missing("/nonexistent/module");
+    EXPECT_EQ(type(missing, "3"), 3);
+    EXPECT_EQ(type(missing, "SCO UNIX"), std::nullopt);
+    EXPECT_THROW(missing.Get(), RuntimeError);
+
+    ModuleOption r5(testing_support::R5ModulePath());
+    EXPECT_EQ(type(r5, "SCO UNIX"), 2);
+    EXPECT_THROW(type(r5, "SCO"), UsageError);
+    EXPECT_EQ(TypeOption(ParseOptions(command, {}), r5), std::nullopt);
 }
 
 const CommandDefinition kTestCommand{"test",

@@ -124,6 +124,18 @@ int RunGuarded(const std::string& command, const std::function<int()>& body) {
     }
 }
 
+int RunWithOptions(const CommandDefinition& definition, const std::vector<std::string>& args,
+                   const std::function<int(const ParsedOptions&)>& body) {
+    return RunGuarded(definition.name, [&] {
+        const ParsedOptions options = ParseOptions(definition, args);
+        if (options.HelpRequested()) {
+            std::fputs(HelpText(definition).c_str(), stdout);
+            return kExitSuccess;
+        }
+        return body(options);
+    });
+}
+
 Size ParseSize(const std::string& text, const std::string& option) {
     const auto fail = [&]() -> Size {
         throw UsageError(option + ": " + Quoted(text) + " is not a size WxH with W and H from 1 to " +
@@ -163,29 +175,17 @@ int64 ParseInt64(const std::string& text, const std::string& option, int64 minim
     return value;
 }
 
-const std::vector<std::string>& CrashTypeLabels() {
-    static const std::vector<std::string> labels = {
-        "Microsoft Windows 9x",
-        "Microsoft Windows NT",
-        "SCO UNIX",
-        "SPARC Linux",
-        "Commodore-Amiga AmigaDOS 1.3",
-        "Atari ST",
-        "Apple Mac OS (\"Sad Mac\")",
-        "Apple Mac OS (debugger)",
-        "random",
-        "random (cycle)",
-    };
-    return labels;
+std::optional<int32> CrashTypeNumber(const std::string& text) {
+    int32 value = 0;
+    if (ParseWhole(text, value)) return value;
+    return std::nullopt;
 }
 
-int32 ParseCrashType(const std::string& text, const std::string& option) {
-    const std::vector<std::string>& labels = CrashTypeLabels();
+int32 CrashTypeOfLabel(const std::string& text, const std::string& option,
+                       const std::vector<std::string>& labels) {
     for (size_t i = 0; i < labels.size(); ++i) {
         if (text == labels[i]) return int32(i);
     }
-    int32 value = 0;
-    if (ParseWhole(text, value)) return value;
     std::string names;
     for (const std::string& label : labels) names += (names.empty() ? "" : ", ") + Quoted(label);
     throw UsageError(option + ": " + Quoted(text) +

@@ -1,7 +1,8 @@
 // The command line of the subcommands: a table of long options per command,
 // parsed from `--name value`, `--name=value` and, for options that screen saver
-// daemons pass, `-name value`; the value parsers the commands share; and the
-// errors that map to the exit codes (2 usage, 1 runtime).
+// daemons pass, `-name value`; the help made from the table; the value parsers
+// the commands share; and running a command so that its errors become one line
+// and an exit code (2 usage, 1 runtime).
 #pragma once
 
 #include <SupportDefs.h>
@@ -66,6 +67,12 @@ std::string HelpText(const CommandDefinition& definition);
 // returning its exit code.
 int RunGuarded(const std::string& command, const std::function<int()>& body);
 
+// A whole command: parses `args` against `definition`, prints the help when it
+// is asked for, else runs `body` with the options given; guarded as above, with
+// the definition's name.
+int RunWithOptions(const CommandDefinition& definition, const std::vector<std::string>& args,
+                   const std::function<int(const ParsedOptions&)>& body);
+
 constexpr int32 kMaxDimension = 16384;
 
 // "WxH" with W and H decimal from 1 to kMaxDimension. `option` names the option
@@ -76,11 +83,12 @@ Size ParseSize(const std::string& text, const std::string& option);
 int32 ParseInt32(const std::string& text, const std::string& option);
 // Decimal int64 within [minimum, maximum].
 int64 ParseInt64(const std::string& text, const std::string& option, int64 minimum, int64 maximum);
-// A crash type: any int32 (as a stored message may hold one), or one of the
-// settings menu's labels, exactly as the menu shows them.
-int32 ParseCrashType(const std::string& text, const std::string& option);
-
-// The settings menu's labels, by crash type 0 to 9.
-const std::vector<std::string>& CrashTypeLabels();
+// A crash type given as a number: any int32, as a stored message may hold one.
+// nullopt for anything else.
+std::optional<int32> CrashTypeNumber(const std::string& text);
+// A crash type given as one of `labels` (the settings menu's, by crash type),
+// exactly as written there. For anything else a UsageError that names them all.
+int32 CrashTypeOfLabel(const std::string& text, const std::string& option,
+                       const std::vector<std::string>& labels);
 
 }  // namespace host

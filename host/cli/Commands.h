@@ -5,9 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "common/Errors.h"
+
 namespace host {
 
 using Args = std::vector<std::string>;
+
+// The whole command line after the program's name: the command named by its
+// first word, or the list of commands.
+int RunProgram(const Args& words);
 
 int RunRenderCommand(const Args& args);
 int RunPreviewCommand(const Args& args);

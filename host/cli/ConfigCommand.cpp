@@ -6,6 +6,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/SaverOptions.h"
 #include "prefs/PreferencesWindow.h"
 #include "prefs/SettingsPanel.h"
 #include "run/RunSettings.h"
@@ -23,16 +24,11 @@ constexpr int32 kCrashTypes = 10;
 const CommandDefinition kConfigCommand{
     "config",
     "Change the stored settings: in the preferences window, or with --type/--interval without one.",
-    {
-        {"module", OptionValue::Required, "PATH", "the module whose settings panel to use (default: the R5 build)"},
-        {"type", OptionValue::Required, "N|LABEL", "crash type 0 to 9, or its menu label, e.g. \"random (cycle)\""},
-        {"interval", OptionValue::Required, "S",
-         "seconds between random-cycle switches: 10 to 300, a multiple of 10"},
-    }};
+    WithSaverOptions(SaverOptionsFor::Configuring, SingleDash::Rejected)};
 
 // The choices the panel's controls offer, and nothing else.
-std::optional<int32> CheckedType(const ParsedOptions& options) {
-    const std::optional<int32> type = TypeOption(options);
+std::optional<int32> CheckedType(const ParsedOptions& options, ModuleOption& module) {
+    const std::optional<int32> type = TypeOption(options, module);
     if (type && (*type < 0 || *type >= kCrashTypes)) {
         throw UsageError("--type: " + std::to_string(*type) + " is not a crash type (0 to 9, or a menu label)");
     }
@@ -48,10 +44,10 @@ std::optional<int32> CheckedInterval(const ParsedOptions& options) {
     return interval;
 }
 
-void PrintSettings(const BMessage& settings) {
+// `labels` are the panel's crash type labels, by crash type.
+void PrintSettings(const BMessage& settings, const std::vector<std::string>& labels) {
     int32 type = 0;
     if (settings.FindInt32("type", &type) == B_OK) {
-        const auto& labels = CrashTypeLabels();
         if (type >= 0 && size_t(type) < labels.size()) {
             std::printf("type %d (%s)\n", int(type), labels[size_t(type)].c_str());
         } else {
@@ -62,70 +58,52 @@ void PrintSettings(const BMessage& settings) {
     if (settings.FindInt32("interval", &interval) == B_OK) std::printf("interval %d\n", int(interval));
 }
 
-BMessage StoredSettings(const std::string& path) {
-    std::vector<std::string> warnings;
-    BMessage settings = LoadSettings(path, warnings);
-    for (const std::string& warning : warnings) std::fprintf(stderr, "%s\n", warning.c_str());
-    return settings;
+// The changes asked for, made as a click on the menu and a drag of the slider would.
+void Apply(SettingsPanel& panel, std::optional<int32> type, std::optional<int32> interval) {
+    if (type) panel.ChooseType(*type);
+    // The slider is set even while it is disabled (a type other than random
+    // cycle): the interval is kept for when cycling is chosen later.
+    if (interval) panel.SetSliderValue(*interval / kSecondsPerStep);
+    panel.WaitForIdle();
 }
 
-void Save(const std::string& path, const BMessage& settings) {
-    std::string error;
-    if (!SaveSettings(path, settings, error)) throw RuntimeError(error);
-}
-
-int ApplyWithoutWindow(const ParsedOptions& options, std::optional<int32> type, std::optional<int32> interval) {
+// With a type or an interval, changes them without a window; with neither,
+// opens the preferences window. Saves what the saver holds at the end.
+int Configure(ModuleOption& module, std::optional<int32> type, std::optional<int32> interval) {
     const std::string path = DefaultSettingsPath();
-    const std::unique_ptr<LoadedModule> module = LoadModuleOption(options);
+    const LoadedModule& loaded = module.Get();
     BMessage stored = StoredSettings(path);
-    SaverPtr saver = module->Instantiate(&stored);
-    if (saver == nullptr) throw RuntimeError("module " + module->Path() + " made no screen saver");
+    SaverPtr saver = MakeSaver(loaded, &stored);
 
     BMessage settings;
+    std::vector<std::string> labels;
     {
         SettingsPanel panel(*saver);
-        if (type) panel.ChooseType(*type);
-        // The slider is set even while it is disabled (a type other than random
-        // cycle): the interval is kept for when cycling is chosen later.
-        if (interval) panel.SetSliderValue(*interval / kSecondsPerStep);
-        panel.WaitForIdle();
-        settings = panel.CollectSettings();
+        if (type || interval) {
+            Apply(panel, type, interval);
+            settings = panel.CollectSettings();
+        } else {
+            settings = RunPreferencesWindow(panel);
+        }
+        labels = panel.TypeLabels();
     }
     saver.reset();
-    Save(path, settings);
-    PrintSettings(settings);
-    return kExitSuccess;
-}
-
-int RunWindow(const ParsedOptions& options) {
-    const std::string path = DefaultSettingsPath();
-    const std::unique_ptr<LoadedModule> module = LoadModuleOption(options);
-    BMessage stored = StoredSettings(path);
-    SaverPtr saver = module->Instantiate(&stored);
-    if (saver == nullptr) throw RuntimeError("module " + module->Path() + " made no screen saver");
-
-    const BMessage settings = RunPreferencesWindow(*saver);
-    saver.reset();
-    Save(path, settings);
-    PrintSettings(settings);
+    std::string error;
+    if (!SaveSettings(path, settings, error)) throw RuntimeError(error);
+    PrintSettings(settings, labels);
     return kExitSuccess;
 }
 
 }  // namespace
 
 int RunConfigCommand(const Args& args) {
-    return RunGuarded("config", [&] {
-        const ParsedOptions options = ParseOptions(kConfigCommand, args);
-        if (options.HelpRequested()) {
-            std::fputs(HelpText(kConfigCommand).c_str(), stdout);
-            return kExitSuccess;
-        }
-        // Checked before anything is loaded, so a rejected value leaves the
+    return RunWithOptions(kConfigCommand, args, [](const ParsedOptions& options) {
+        // Checked before anything is stored, so a rejected value leaves the
         // stored settings as they were.
-        const std::optional<int32> type = CheckedType(options);
+        ModuleOption module(options);
+        const std::optional<int32> type = CheckedType(options, module);
         const std::optional<int32> interval = CheckedInterval(options);
-        if (type || interval) return ApplyWithoutWindow(options, type, interval);
-        return RunWindow(options);
+        return Configure(module, type, interval);
     });
 }
 

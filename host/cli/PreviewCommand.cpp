@@ -4,6 +4,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/SaverOptions.h"
 #include "export/ImageWriters.h"
 #include "live/SdlPresenter.h"
 #include "live/StopSignals.h"
@@ -21,34 +22,27 @@ constexpr Size kDefaultWindowSize{160, 120};
 const CommandDefinition kPreviewCommand{
     "preview",
     "The preview that the preferences panel shows: in a small window, or one frame to --out.",
-    {
-        {"module", OptionValue::Required, "PATH",
-         "the module to run (default: the R5 build beside crashmime)"},
-        {"type", OptionValue::Required, "N",
-         "crash type: a number or a menu label (default: stored setting)"},
-        {"interval", OptionValue::Required, "S",
-         "seconds between random-cycle switches (default: stored setting)"},
-        {"size", OptionValue::Required, "WxH",
-         "size of the preview in pixels (default 160x120 in a window, 640x480 with --out)"},
-        {"out", OptionValue::Required, "FILE.png", "write the preview's first frame to a PNG file"},
-    }};
+    WithSaverOptions(SaverOptionsFor::Running, SingleDash::Rejected,
+                     {
+                         {"size", OptionValue::Required, "WxH",
+                          "size of the preview in pixels (default 160x120 in a window, 640x480 with --out)"},
+                         {"out", OptionValue::Required, "FILE.png", "write the preview's first frame to a PNG file"},
+                     })};
 
 int PreviewToFile(const ParsedOptions& options, const std::string& out) {
     const Size size = options.Get("size") ? ParseSize(*options.Get("size"), "--size") : kDefaultPreviewSize;
     if (out.empty()) throw UsageError("--out: empty file name");
-    const std::optional<int32> type = TypeOption(options);
+    ModuleOption module(options);
+    const std::optional<int32> type = TypeOption(options, module);
     const std::optional<int32> interval = IntervalOption(options);
     BMessage settings = RunSettingsMessage(type, interval);
-    const std::unique_ptr<LoadedModule> module = LoadModuleOption(options);
+    const LoadedModule& loaded = module.Get();
 
-    SaverPtr saver = module->Instantiate(&settings);
-    if (saver == nullptr) throw RuntimeError("module " + module->Path() + " made no screen saver");
+    SaverPtr saver = MakeSaver(loaded, &settings);
     std::string error;
     {
         SaverRun run(*saver, size.width, size.height);
-        if (run.Start(RunMode::Preview) != B_OK) {
-            throw RuntimeError("the module's icon could not be loaded from " + module->Path());
-        }
+        if (run.Start(RunMode::Preview) != B_OK) throw StartError(RunMode::Preview, loaded.Path());
         run.Tick();
         if (!WritePng(out, run.Surface(), error)) throw RuntimeError(error);
         run.Stop();
@@ -61,24 +55,22 @@ int PreviewToFile(const ParsedOptions& options, const std::string& out) {
 // Until the window is closed, Escape, SIGTERM or SIGINT.
 int PreviewInWindow(const ParsedOptions& options) {
     const Size size = options.Get("size") ? ParseSize(*options.Get("size"), "--size") : kDefaultWindowSize;
-    const BMessage settings = RunSettingsMessage(TypeOption(options), IntervalOption(options));
-    const std::unique_ptr<LoadedModule> module = LoadModuleOption(options);
+    ModuleOption module(options);
+    const std::optional<int32> interval = IntervalOption(options);
+    const std::optional<int32> type = TypeOption(options, module);
+    const BMessage settings = RunSettingsMessage(type, interval);
+    const LoadedModule& loaded = module.Get();
     const StopSignals signals;
     SdlRequest request;
     request.windowed = size;
     request.mode = RunMode::Preview;
-    return RunInSdlWindows(*module, settings, request, signals);
+    return RunInSdlWindows(loaded, settings, request, signals);
 }
 
 }  // namespace
 
 int RunPreviewCommand(const Args& args) {
-    return RunGuarded("preview", [&] {
-        const ParsedOptions options = ParseOptions(kPreviewCommand, args);
-        if (options.HelpRequested()) {
-            std::fputs(HelpText(kPreviewCommand).c_str(), stdout);
-            return kExitSuccess;
-        }
+    return RunWithOptions(kPreviewCommand, args, [](const ParsedOptions& options) {
         if (const auto out = options.Get("out")) return PreviewToFile(options, *out);
         return PreviewInWindow(options);
     });

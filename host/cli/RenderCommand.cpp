@@ -13,6 +13,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "export/FrameChanges.h"
+#include "cli/SaverOptions.h"
 #include "export/ImageWriters.h"
 #include "run/RunSettings.h"
 #include "run/SaverRun.h"
@@ -29,19 +30,15 @@ const CommandDefinition kRenderCommand{
     "render",
     "A full run on simulated time, without a display: --frames ticks from host frame 0, each\n"
     "frame as DIR/frame-NNNN.png and/or one animated GIF whose delays are the tick lengths.",
-    {
-        {"module", OptionValue::Required, "PATH",
-         "the module to run (default: the R5 build beside crashmime)"},
-        {"type", OptionValue::Required, "N",
-         "crash type: a number or a menu label (default: stored setting)"},
-        {"interval", OptionValue::Required, "S",
-         "seconds between random-cycle switches (default: stored setting)"},
-        {"size", OptionValue::Required, "WxH", "size of the screen in pixels (default 640x480)"},
-        {"frames", OptionValue::Required, "K", "number of ticks to run, from 1 (default 1)"},
-        {"out", OptionValue::Required, "DIR", "write DIR/frame-0000.png, frame-0001.png, ..."},
-        {"gif", OptionValue::Required, "FILE", "write one animated GIF"},
-        {"start-time", OptionValue::Required, "T", "first reading of the clock, in seconds (default 0)"},
-    }};
+    WithSaverOptions(SaverOptionsFor::Running, SingleDash::Rejected,
+                     {
+                         {"size", OptionValue::Required, "WxH", "size of the screen in pixels (default 640x480)"},
+                         {"frames", OptionValue::Required, "K", "number of ticks to run, from 1 (default 1)"},
+                         {"out", OptionValue::Required, "DIR", "write DIR/frame-0000.png, frame-0001.png, ..."},
+                         {"gif", OptionValue::Required, "FILE", "write one animated GIF"},
+                         {"start-time", OptionValue::Required, "T",
+                          "first reading of the clock, in seconds (default 0)"},
+                     })};
 
 struct RenderRequest {
     Size size = kDefaultSize;
@@ -53,7 +50,7 @@ struct RenderRequest {
     std::optional<int32> interval;
 };
 
-RenderRequest ReadRequest(const ParsedOptions& options) {
+RenderRequest ReadRequest(const ParsedOptions& options, ModuleOption& module) {
     RenderRequest request;
     if (const auto size = options.Get("size")) request.size = ParseSize(*size, "--size");
     if (const auto frames = options.Get("frames"))
@@ -68,7 +65,7 @@ RenderRequest ReadRequest(const ParsedOptions& options) {
     if (request.gifPath && request.gifPath->empty()) throw UsageError("--gif: empty file name");
     if (!request.outDir && !request.gifPath)
         throw UsageError("nothing to write: give --out DIR and/or --gif FILE");
-    request.type = TypeOption(options);
+    request.type = TypeOption(options, module);
     request.interval = IntervalOption(options);
     return request;
 }
@@ -105,9 +102,10 @@ public:
 };
 
 int Render(const ParsedOptions& options) {
-    const RenderRequest request = ReadRequest(options);
+    ModuleOption module(options);
+    const RenderRequest request = ReadRequest(options, module);
     BMessage settings = RunSettingsMessage(request.type, request.interval);
-    const std::unique_ptr<LoadedModule> module = LoadModuleOption(options);
+    const LoadedModule& loaded = module.Get();
     if (request.outDir) PrepareOutputFolder(*request.outDir);
 
     std::string error;
@@ -119,13 +117,10 @@ int Render(const ParsedOptions& options) {
     // Destroyed in reverse order: the run (StopSaver), then the saver, then
     // (with `module`) the code they came from.
     const SimulatedTime time(request.startSeconds);
-    SaverPtr saver = module->Instantiate(&settings);
-    if (saver == nullptr) throw RuntimeError("module " + module->Path() + " made no screen saver");
+    SaverPtr saver = MakeSaver(loaded, &settings);
     {
         SaverRun run(*saver, request.size.width, request.size.height);
-        if (run.Start(RunMode::Full) != B_OK) {
-            throw RuntimeError("module " + module->Path() + " did not start (StartSaver failed)");
-        }
+        if (run.Start(RunMode::Full) != B_OK) throw StartError(RunMode::Full, loaded.Path());
         FrameChanges changes(request.size.width, request.size.height);
         std::string previousPng;
         for (int32 frame = 0; frame < request.frames; ++frame) {
@@ -163,14 +158,7 @@ int Render(const ParsedOptions& options) {
 }  // namespace
 
 int RunRenderCommand(const Args& args) {
-    return RunGuarded("render", [&] {
-        const ParsedOptions options = ParseOptions(kRenderCommand, args);
-        if (options.HelpRequested()) {
-            std::fputs(HelpText(kRenderCommand).c_str(), stdout);
-            return kExitSuccess;
-        }
-        return Render(options);
-    });
+    return RunWithOptions(kRenderCommand, args, Render);
 }
 
 }  // namespace host

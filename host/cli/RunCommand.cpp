@@ -8,6 +8,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/SaverOptions.h"
 #include "live/SdlPresenter.h"
 #include "live/StopSignals.h"
 #include "live/X11Embed.h"
@@ -23,21 +24,17 @@ const CommandDefinition kRunCommand{
     "windows), or SIGTERM or SIGINT. Full screen on every display unless told otherwise.\n"
     "With --root, or when $XSCREENSAVER_WINDOW is set and no window is asked for, it draws into\n"
     "the screen saver daemon's window ($XSCREENSAVER_WINDOW) or else the root window.",
-    {
-        {"module", OptionValue::Required, "PATH",
-         "the module to run (default: the R5 build beside crashmime)"},
-        {"type", OptionValue::Required, "N", "crash type: a number or a menu label (default: stored setting)",
-         SingleDash::Accepted},
-        {"interval", OptionValue::Required, "S",
-         "seconds between random-cycle switches (default: stored setting)", SingleDash::Accepted},
-        {"windowed", OptionValue::Required, "WxH", "a window of this size instead of full screen"},
-        {"window-id", OptionValue::Required, "ID", "draw into this existing window (0x... or decimal)",
-         SingleDash::Accepted},
-        {"root", OptionValue::None, "", "draw into $XSCREENSAVER_WINDOW, or else the root window",
-         SingleDash::Accepted},
-        {"render-size", OptionValue::Required, "WxH",
-         "render at this size, shown scaled up by a whole factor with sharp pixels", SingleDash::Accepted},
-    }};
+    WithSaverOptions(SaverOptionsFor::Running, SingleDash::Accepted,
+                     {
+                         {"windowed", OptionValue::Required, "WxH", "a window of this size instead of full screen"},
+                         {"window-id", OptionValue::Required, "ID", "draw into this existing window (0x... or decimal)",
+                          SingleDash::Accepted},
+                         {"root", OptionValue::None, "", "draw into $XSCREENSAVER_WINDOW, or else the root window",
+                          SingleDash::Accepted},
+                         {"render-size", OptionValue::Required, "WxH",
+                          "render at this size, shown scaled up by a whole factor with sharp pixels",
+                          SingleDash::Accepted},
+                     })};
 
 constexpr const char* kDaemonWindowVariable = "XSCREENSAVER_WINDOW";
 
@@ -81,27 +78,23 @@ int Run(const ParsedOptions& options) {
     if (const auto size = options.Get("windowed")) windowed = ParseSize(*size, "--windowed");
     std::optional<EmbedRequest> embed = EmbedTarget(options);
 
-    const BMessage settings = RunSettingsMessage(TypeOption(options), IntervalOption(options));
-    const std::unique_ptr<LoadedModule> module = LoadModuleOption(options);
+    ModuleOption module(options);
+    const std::optional<int32> interval = IntervalOption(options);
+    const std::optional<int32> type = TypeOption(options, module);
+    const BMessage settings = RunSettingsMessage(type, interval);
+    const LoadedModule& loaded = module.Get();
     const StopSignals signals;
     if (embed) {
         embed->renderSize = renderSize;
-        return RunEmbedded(*module, settings, *embed, signals);
+        return RunEmbedded(loaded, settings, *embed, signals);
     }
-    return RunInSdlWindows(*module, settings, SdlRequest{windowed, renderSize}, signals);
+    return RunInSdlWindows(loaded, settings, SdlRequest{windowed, renderSize}, signals);
 }
 
 }  // namespace
 
 int RunRunCommand(const Args& args) {
-    return RunGuarded("run", [&] {
-        const ParsedOptions options = ParseOptions(kRunCommand, args);
-        if (options.HelpRequested()) {
-            std::fputs(HelpText(kRunCommand).c_str(), stdout);
-            return kExitSuccess;
-        }
-        return Run(options);
-    });
+    return RunWithOptions(kRunCommand, args, Run);
 }
 
 }  // namespace host

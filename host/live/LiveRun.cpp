@@ -25,8 +25,7 @@ LiveScreen::LiveScreen(const LoadedModule& module, const BMessage& settings, kit
     : m_module(module), m_presenter(presenter), m_mode(mode) {
     // The module may keep or change the message it is given; each saver gets its own.
     BMessage copy(settings);
-    m_saver = module.Instantiate(&copy);
-    if (m_saver == nullptr) throw RuntimeError("module " + module.Path() + " made no screen saver");
+    m_saver = MakeSaver(module, &copy);
 }
 
 LiveScreen::~LiveScreen() {
@@ -41,10 +40,7 @@ void LiveScreen::Start(Size size, LiveClock::time_point now) {
     m_run->Surface().SetPresenter(&m_presenter);
     if (m_run->Start(m_mode) != B_OK) {
         m_run.reset();
-        if (m_mode == RunMode::Preview) {
-            throw RuntimeError("the module's icon could not be loaded from " + m_module.Path());
-        }
-        throw RuntimeError("module " + m_module.Path() + " did not start (StartSaver failed)");
+        throw StartError(m_mode, m_module.Path());
     }
     // The black the run starts from is shown at once, before the first Draw.
     m_run->Surface().MarkAllDamaged();

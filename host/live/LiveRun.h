@@ -11,7 +11,6 @@
 #include <chrono>
 #include <memory>
 
-#include "common/Errors.h"
 #include "common/Geometry.h"
 #include "run/ModuleLoader.h"
 #include "run/SaverRun.h"

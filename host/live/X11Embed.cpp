@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/Errors.h"
 #include "live/LiveRun.h"
 #include "live/ScaledBlit.h"
 

@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 
-#include "common/Errors.h"
 #include "common/Geometry.h"
 #include "live/StopSignals.h"
 #include "run/ModuleLoader.h"

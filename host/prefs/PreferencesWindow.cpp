@@ -168,7 +168,7 @@ bool HandleEvent(const SDL_Event& event, BWindow& window, bool& exposed) {
 
 }  // namespace
 
-BMessage RunPreferencesWindow(BScreenSaver& saver) {
+BMessage RunPreferencesWindow(SettingsPanel& panel) {
     const SdlVideo video(SdlUse::PreferencesWindow);
     std::unique_ptr<SDL_Window, SdlDeleter> sdlWindow(SDL_CreateWindow(
         "crashmime preferences", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight,
@@ -183,7 +183,6 @@ BMessage RunPreferencesWindow(BScreenSaver& saver) {
     if (texture == nullptr) throw RuntimeError(std::string("cannot draw in the preferences window: ") + SDL_GetError());
 
     Canvas canvas;
-    SettingsPanel panel(saver);
     BWindow& window = panel.Window();
     window.Lock();
     window.Show();
@@ -191,7 +190,7 @@ BMessage RunPreferencesWindow(BScreenSaver& saver) {
     window.Unlock();
 
     {
-        PreviewThread preview(saver);
+        PreviewThread preview(panel.Saver());
         bool open = true;
         bool exposed = true;
         while (open) {

@@ -4,7 +4,8 @@
 #pragma once
 
 #include <Message.h>
-#include <ScreenSaver.h>
+
+#include "prefs/SettingsPanel.h"
 
 namespace host {
 
@@ -12,8 +13,9 @@ namespace host {
 constexpr int32 kPreviewWidth = 160;
 constexpr int32 kPreviewHeight = 120;
 
-// Shows the window until it is closed and returns the saver's settings then
-// (SaveState on a fresh message). RuntimeError when no window can be opened.
-BMessage RunPreferencesWindow(BScreenSaver& saver);
+// Shows the window, with `panel` and a preview of the panel's saver, until it
+// is closed; returns the saver's settings then (SaveState on a fresh message).
+// RuntimeError when no window can be opened.
+BMessage RunPreferencesWindow(SettingsPanel& panel);
 
 }  // namespace host

@@ -65,6 +65,18 @@ void SettingsPanel::SetSliderValue(int32 value) {
     m_slider->Invoke();
 }
 
+std::vector<std::string> SettingsPanel::TypeLabels() const {
+    std::vector<std::string> labels;
+    m_window->Lock();
+    const BMenu* menu = m_typeField->Menu();
+    for (int32 i = 0; i < menu->CountItems(); ++i) {
+        const char* label = menu->ItemAt(i)->Label();
+        labels.emplace_back(label != nullptr ? label : "");
+    }
+    m_window->Unlock();
+    return labels;
+}
+
 BMessage SettingsPanel::CollectSettings() const {
     BMessage settings;
     m_saver.SaveState(&settings);

@@ -13,6 +13,8 @@
 #include <Window.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace host {
 
@@ -31,6 +33,7 @@ public:
     SettingsPanel(const SettingsPanel&) = delete;
     SettingsPanel& operator=(const SettingsPanel&) = delete;
 
+    BScreenSaver& Saver() { return m_saver; }
     BWindow& Window() { return *m_window; }
     BView& Panel() { return *m_panel; }
     BMenuField& TypeField() { return *m_typeField; }
@@ -43,6 +46,9 @@ public:
     void SetSliderValue(int32 value);
     // Returns once the window has handled every message posted so far.
     void WaitForIdle() { m_window->WaitForIdle(); }
+
+    // The labels of the crash type menu's items: by crash type, as the menu shows them.
+    std::vector<std::string> TypeLabels() const;
 
     // The saver's SaveState on a fresh message.
     BMessage CollectSettings() const;

@@ -26,6 +26,13 @@ void SaverRun::Tick() {
     ++m_frame;
 }
 
+RuntimeError StartError(RunMode mode, const std::string& modulePath) {
+    if (mode == RunMode::Preview) {
+        return RuntimeError("the module's icon could not be loaded from " + modulePath);
+    }
+    return RuntimeError("module " + modulePath + " did not start (StartSaver failed)");
+}
+
 void SaverRun::Stop() {
     if (!m_started || m_stopped) return;
     m_stopped = true;

@@ -9,6 +9,9 @@
 #include <kit/Surface.h>
 
 #include <memory>
+#include <string>
+
+#include "common/Errors.h"
 
 namespace host {
 
@@ -52,5 +55,9 @@ private:
     status_t m_startStatus = B_OK;
     int32 m_frame = 0;
 };
+
+// What a failed Start means, for the module at `modulePath`: in a preview, that
+// the module's icon could not be loaded; in a full run, that StartSaver failed.
+RuntimeError StartError(RunMode mode, const std::string& modulePath);
 
 }  // namespace host
