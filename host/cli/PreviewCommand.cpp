@@ -6,7 +6,7 @@
 #include "cli/Commands.h"
 #include "cli/SaverOptions.h"
 #include "export/ImageWriters.h"
-#include "live/SdlPresenter.h"
+#include "live/SdlWindows.h"
 #include "live/StopSignals.h"
 #include "run/RunSettings.h"
 #include "run/SaverRun.h"

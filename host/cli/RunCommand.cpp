@@ -9,7 +9,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/SaverOptions.h"
-#include "live/SdlPresenter.h"
+#include "live/SdlWindows.h"
 #include "live/StopSignals.h"
 #include "live/X11Embed.h"
 #include "run/RunSettings.h"
