@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/Errors.h"
@@ -166,22 +167,71 @@ bool HandleEvent(const SDL_Event& event, BWindow& window, bool& exposed) {
     }
 }
 
+// The SDL window, and the texture through which the canvas is shown in it.
+class CanvasWindow {
+public:
+    // RuntimeError when the window cannot be opened or drawn in.
+    CanvasWindow()
+        : m_window(SDL_CreateWindow("crashmime preferences", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    kWindowWidth, kWindowHeight, SDL_WINDOW_SHOWN)) {
+        if (m_window == nullptr) {
+            throw RuntimeError(std::string("cannot open the preferences window: ") + SDL_GetError());
+        }
+        m_renderer.reset(SDL_CreateRenderer(m_window.get(), -1, SDL_RENDERER_SOFTWARE));
+        if (m_renderer == nullptr) throw CannotDraw();
+        m_texture.reset(SDL_CreateTexture(m_renderer.get(), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                          kWindowWidth, kWindowHeight));
+        if (m_texture == nullptr) throw CannotDraw();
+    }
+
+    void Show(const Canvas& canvas) {
+        SDL_UpdateTexture(m_texture.get(), nullptr, canvas.Data(), canvas.Pitch());
+        SDL_RenderClear(m_renderer.get());
+        SDL_RenderCopy(m_renderer.get(), m_texture.get(), nullptr, nullptr);
+        SDL_RenderPresent(m_renderer.get());
+    }
+
+private:
+    static RuntimeError CannotDraw() {
+        return RuntimeError(std::string("cannot draw in the preferences window: ") + SDL_GetError());
+    }
+
+    std::unique_ptr<SDL_Window, SdlDeleter> m_window;
+    std::unique_ptr<SDL_Renderer, SdlDeleter> m_renderer;
+    std::unique_ptr<SDL_Texture, SdlDeleter> m_texture;
+};
+
+// Waits a little for events and handles every one that came; false once one
+// of them closes the window. `exposed` is set when the window needs repainting.
+bool HandleEvents(BWindow& window, bool& exposed) {
+    bool open = true;
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, int(kEventWait))) {
+        do {
+            open = HandleEvent(event, window, exposed) && open;
+        } while (SDL_PollEvent(&event));
+    }
+    return open;
+}
+
+// Copies into the canvas what the panel and the preview drew since the last
+// look (all of the panel when `exposed`); returns whether anything changed.
+bool UpdateCanvas(Canvas& canvas, BWindow& window, PreviewThread& preview, bool exposed) {
+    bool changed = exposed;
+    window.Lock();
+    if (!window.Surface().TakeDamage().empty() || changed) {
+        canvas.Copy(window.Surface(), 0, 0);
+        changed = true;
+    }
+    window.Unlock();
+    return preview.CopyInto(canvas) || changed;
+}
+
 }  // namespace
 
 BMessage RunPreferencesWindow(SettingsPanel& panel) {
     const SdlVideo video(SdlUse::PreferencesWindow);
-    std::unique_ptr<SDL_Window, SdlDeleter> sdlWindow(SDL_CreateWindow(
-        "crashmime preferences", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight,
-        SDL_WINDOW_SHOWN));
-    if (sdlWindow == nullptr) {
-        throw RuntimeError(std::string("cannot open the preferences window: ") + SDL_GetError());
-    }
-    std::unique_ptr<SDL_Renderer, SdlDeleter> renderer(SDL_CreateRenderer(sdlWindow.get(), -1, SDL_RENDERER_SOFTWARE));
-    if (renderer == nullptr) throw RuntimeError(std::string("cannot draw in the preferences window: ") + SDL_GetError());
-    std::unique_ptr<SDL_Texture, SdlDeleter> texture(SDL_CreateTexture(
-        renderer.get(), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, kWindowWidth, kWindowHeight));
-    if (texture == nullptr) throw RuntimeError(std::string("cannot draw in the preferences window: ") + SDL_GetError());
-
+    CanvasWindow shown;
     Canvas canvas;
     BWindow& window = panel.Window();
     window.Lock();
@@ -191,30 +241,10 @@ BMessage RunPreferencesWindow(SettingsPanel& panel) {
 
     {
         PreviewThread preview(panel.Saver());
-        bool open = true;
         bool exposed = true;
-        while (open) {
-            SDL_Event event;
-            if (SDL_WaitEventTimeout(&event, int(kEventWait))) {
-                do {
-                    open = HandleEvent(event, window, exposed) && open;
-                } while (SDL_PollEvent(&event));
-            }
-            bool changed = exposed;
-            exposed = false;
-            window.Lock();
-            if (!window.Surface().TakeDamage().empty() || changed) {
-                canvas.Copy(window.Surface(), 0, 0);
-                changed = true;
-            }
-            window.Unlock();
-            changed = preview.CopyInto(canvas) || changed;
-            if (changed) {
-                SDL_UpdateTexture(texture.get(), nullptr, canvas.Data(), canvas.Pitch());
-                SDL_RenderClear(renderer.get());
-                SDL_RenderCopy(renderer.get(), texture.get(), nullptr, nullptr);
-                SDL_RenderPresent(renderer.get());
-            }
+        for (bool open = true; open;) {
+            open = HandleEvents(window, exposed);
+            if (UpdateCanvas(canvas, window, preview, std::exchange(exposed, false))) shown.Show(canvas);
         }
     }
 
