@@ -105,7 +105,8 @@ TEST(CommandLineValues, CrashTypeIsANumberOrAMenuLabel) {
 }
 
 TEST(CommandLineValues, OnlyACrashTypeLabelNeedsTheModule) {
-    const CommandDefinition command{"test", "", WithSaverOptions(SaverOptionsFor::Running, SingleDash::Rejected)};
+    const CommandDefinition command{"test", "",
+                                    WithSaverOptions(SaverOptionsFor::Running, SingleDash::Rejected)};
     const auto type = [&](ModuleOption& module, const std::string& value) {
         return TypeOption(ParseOptions(command, {"--type", value}), module);
     };

@@ -22,12 +22,13 @@ constexpr Size kDefaultWindowSize{160, 120};
 const CommandDefinition kPreviewCommand{
     "preview",
     "The preview that the preferences panel shows: in a small window, or one frame to --out.",
-    WithSaverOptions(SaverOptionsFor::Running, SingleDash::Rejected,
-                     {
-                         {"size", OptionValue::Required, "WxH",
-                          "size of the preview in pixels (default 160x120 in a window, 640x480 with --out)"},
-                         {"out", OptionValue::Required, "FILE.png", "write the preview's first frame to a PNG file"},
-                     })};
+    WithSaverOptions(
+        SaverOptionsFor::Running, SingleDash::Rejected,
+        {
+            {"size", OptionValue::Required, "WxH",
+             "size of the preview in pixels (default 160x120 in a window, 640x480 with --out)"},
+            {"out", OptionValue::Required, "FILE.png", "write the preview's first frame to a PNG file"},
+        })};
 
 int PreviewToFile(const ParsedOptions& options, const std::string& out) {
     const Size size = options.Get("size") ? ParseSize(*options.Get("size"), "--size") : kDefaultPreviewSize;

@@ -12,8 +12,8 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
-#include "export/FrameChanges.h"
 #include "cli/SaverOptions.h"
+#include "export/FrameChanges.h"
 #include "export/ImageWriters.h"
 #include "run/RunSettings.h"
 #include "run/SaverRun.h"
@@ -30,15 +30,15 @@ const CommandDefinition kRenderCommand{
     "render",
     "A full run on simulated time, without a display: --frames ticks from host frame 0, each\n"
     "frame as DIR/frame-NNNN.png and/or one animated GIF whose delays are the tick lengths.",
-    WithSaverOptions(SaverOptionsFor::Running, SingleDash::Rejected,
-                     {
-                         {"size", OptionValue::Required, "WxH", "size of the screen in pixels (default 640x480)"},
-                         {"frames", OptionValue::Required, "K", "number of ticks to run, from 1 (default 1)"},
-                         {"out", OptionValue::Required, "DIR", "write DIR/frame-0000.png, frame-0001.png, ..."},
-                         {"gif", OptionValue::Required, "FILE", "write one animated GIF"},
-                         {"start-time", OptionValue::Required, "T",
-                          "first reading of the clock, in seconds (default 0)"},
-                     })};
+    WithSaverOptions(
+        SaverOptionsFor::Running, SingleDash::Rejected,
+        {
+            {"size", OptionValue::Required, "WxH", "size of the screen in pixels (default 640x480)"},
+            {"frames", OptionValue::Required, "K", "number of ticks to run, from 1 (default 1)"},
+            {"out", OptionValue::Required, "DIR", "write DIR/frame-0000.png, frame-0001.png, ..."},
+            {"gif", OptionValue::Required, "FILE", "write one animated GIF"},
+            {"start-time", OptionValue::Required, "T", "first reading of the clock, in seconds (default 0)"},
+        })};
 
 struct RenderRequest {
     Size size = kDefaultSize;

@@ -24,17 +24,17 @@ const CommandDefinition kRunCommand{
     "windows), or SIGTERM or SIGINT. Full screen on every display unless told otherwise.\n"
     "With --root, or when $XSCREENSAVER_WINDOW is set and no window is asked for, it draws into\n"
     "the screen saver daemon's window ($XSCREENSAVER_WINDOW) or else the root window.",
-    WithSaverOptions(SaverOptionsFor::Running, SingleDash::Accepted,
-                     {
-                         {"windowed", OptionValue::Required, "WxH", "a window of this size instead of full screen"},
-                         {"window-id", OptionValue::Required, "ID", "draw into this existing window (0x... or decimal)",
-                          SingleDash::Accepted},
-                         {"root", OptionValue::None, "", "draw into $XSCREENSAVER_WINDOW, or else the root window",
-                          SingleDash::Accepted},
-                         {"render-size", OptionValue::Required, "WxH",
-                          "render at this size, shown scaled up by a whole factor with sharp pixels",
-                          SingleDash::Accepted},
-                     })};
+    WithSaverOptions(
+        SaverOptionsFor::Running, SingleDash::Accepted,
+        {
+            {"windowed", OptionValue::Required, "WxH", "a window of this size instead of full screen"},
+            {"window-id", OptionValue::Required, "ID", "draw into this existing window (0x... or decimal)",
+             SingleDash::Accepted},
+            {"root", OptionValue::None, "", "draw into $XSCREENSAVER_WINDOW, or else the root window",
+             SingleDash::Accepted},
+            {"render-size", OptionValue::Required, "WxH",
+             "render at this size, shown scaled up by a whole factor with sharp pixels", SingleDash::Accepted},
+        })};
 
 constexpr const char* kDaemonWindowVariable = "XSCREENSAVER_WINDOW";
 

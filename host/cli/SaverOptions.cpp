@@ -21,9 +21,10 @@ std::vector<OptionDefinition> WithSaverOptions(SaverOptionsFor use, SingleDash d
         };
     } else {
         options = {
-            {"module", OptionValue::Required, "PATH", "the module to run (default: the R5 build beside crashmime)"},
-            {"type", OptionValue::Required, "N", "crash type: a number or a menu label (default: stored setting)",
-             daemonSpelling},
+            {"module", OptionValue::Required, "PATH",
+             "the module to run (default: the R5 build beside crashmime)"},
+            {"type", OptionValue::Required, "N",
+             "crash type: a number or a menu label (default: stored setting)", daemonSpelling},
             {"interval", OptionValue::Required, "S",
              "seconds between random-cycle switches (default: stored setting)", daemonSpelling},
         };

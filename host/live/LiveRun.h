@@ -1,6 +1,6 @@
 // The real-time side of a live run: when each tick is due, on the monotonic
 // clock, and one saver instance ticking on its own surface and presenter. The
-// windows and their events belong to the presenters (SdlPresenter, X11Embed),
+// windows and their events belong to the presenters (SdlWindows, X11Embed),
 // which wait until the earliest Due() of their screens and tick them.
 #pragma once
 

@@ -88,7 +88,8 @@ DisplayPtr OpenDisplay() {
 XWindowAttributes WatchWindow(Display* display, Window window) {
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display, window, &attributes) || ErrorHandlers::WindowGone()) {
-        throw RuntimeError("there is no window " + HexId(window) + " on the display " + DisplayString(display));
+        throw RuntimeError("there is no window " + HexId(window) + " on the display " +
+                           DisplayString(display));
     }
     const int visualClass = attributes.visual->c_class;
     if (visualClass != TrueColor && visualClass != DirectColor) {

@@ -179,8 +179,8 @@ public:
         }
         m_renderer.reset(SDL_CreateRenderer(m_window.get(), -1, SDL_RENDERER_SOFTWARE));
         if (m_renderer == nullptr) throw CannotDraw();
-        m_texture.reset(SDL_CreateTexture(m_renderer.get(), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                                          kWindowWidth, kWindowHeight));
+        m_texture.reset(SDL_CreateTexture(m_renderer.get(), SDL_PIXELFORMAT_RGBA32,
+                                          SDL_TEXTUREACCESS_STREAMING, kWindowWidth, kWindowHeight));
         if (m_texture == nullptr) throw CannotDraw();
     }
 
