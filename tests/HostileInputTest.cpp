@@ -242,6 +242,27 @@ TEST(HostileInput, EveryCaseEndsWithOneLineOrTheDefaultsAndAWarning) {
     }
 }
 
+// SDL reads an empty SDL_VIDEODRIVER as no choice of driver: with no display to
+// reach, each command that opens a window says so in one line rather than
+// running on a driver that shows nothing.
+TEST(HostileInput, AnEmptyVideoDriverWithoutADisplayIsAOneLineError) {
+    for (const std::string command : {"run", "preview", "config"}) {
+        SCOPED_TRACE(command);
+        TempDir home;
+        ::mkdir((home / "runtime").c_str(), 0700);
+        const Environment environment{{"XDG_RUNTIME_DIR", home / "runtime"},
+                                      {"DISPLAY", kNoDisplay},
+                                      {"WAYLAND_DISPLAY", ""},
+                                      {"SDL_VIDEODRIVER", ""}};
+        const ProcessResult result = testing_support::RunCrashmime({command}, home, environment, kTimeoutSeconds);
+        ASSERT_FALSE(result.timedOut) << "still running after " << kTimeoutSeconds << " s";
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        const std::vector<std::string> lines = Lines(result.err);
+        ASSERT_EQ(lines.size(), 1u) << result.err;
+        EXPECT_EQ(lines[0].rfind("crashmime " + command + ": ", 0), 0u) << lines[0];
+    }
+}
+
 // $XSCREENSAVER_WINDOW (and --window-id) naming a window that is not there,
 // on a display that is: a window id never made, and one destroyed before the run.
 TEST(XvfbHostileInput, ADaemonWindowThatDoesNotExistIsAOneLineError) {
