@@ -10,6 +10,7 @@
 #include "prefs/PreferencesWindow.h"
 #include "prefs/SettingsPanel.h"
 #include "run/RunSettings.h"
+#include "run/SaverRun.h"
 #include "run/SettingsStore.h"
 
 namespace host {

@@ -4,6 +4,7 @@
 
 #include "common/Errors.h"
 #include "prefs/SettingsPanel.h"
+#include "run/SaverRun.h"
 
 namespace host {
 

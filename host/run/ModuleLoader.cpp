@@ -12,8 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/Errors.h"
-
 namespace host {
 
 namespace {
@@ -137,12 +135,6 @@ LoadedModule::~LoadedModule() {
 
 SaverPtr LoadedModule::Instantiate(BMessage* settings) const {
     return SaverPtr(m_entry(settings, m_image));
-}
-
-SaverPtr MakeSaver(const LoadedModule& module, BMessage* settings) {
-    SaverPtr saver = module.Instantiate(settings);
-    if (saver == nullptr) throw RuntimeError("module " + module.Path() + " made no screen saver");
-    return saver;
 }
 
 std::string ExecutableDirectory() {

@@ -48,10 +48,6 @@ private:
     image_id m_image;
 };
 
-// Instantiate, for a caller that cannot go on without a saver: RuntimeError
-// when the module returns none.
-SaverPtr MakeSaver(const LoadedModule& module, BMessage* settings);
-
 // The R5 build, "Crashmime for BeOS R5", beside the running program: in the
 // build tree <exe dir>/../modules/, once installed <exe dir>/../lib/crashmime/modules/.
 // The installed location is preferred when both exist; when neither exists the

@@ -26,6 +26,12 @@ void SaverRun::Tick() {
     ++m_frame;
 }
 
+SaverPtr MakeSaver(const LoadedModule& module, BMessage* settings) {
+    SaverPtr saver = module.Instantiate(settings);
+    if (saver == nullptr) throw RuntimeError("module " + module.Path() + " made no screen saver");
+    return saver;
+}
+
 RuntimeError StartError(RunMode mode, const std::string& modulePath) {
     if (mode == RunMode::Preview) {
         return RuntimeError("the module's icon could not be loaded from " + modulePath);

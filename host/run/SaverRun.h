@@ -12,10 +12,17 @@
 #include <string>
 
 #include "common/Errors.h"
+#include "run/ModuleLoader.h"
 
 namespace host {
 
 enum class RunMode { Full, Preview };
+
+// LoadedModule::Instantiate, for a caller that cannot go on without a saver:
+// RuntimeError when the module returns none. Not beside the loader: a program
+// may load modules without carrying the screen saver kit, and this deletes a
+// saver.
+SaverPtr MakeSaver(const LoadedModule& module, BMessage* settings);
 
 class SaverRun {
 public:
