@@ -7,7 +7,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "ImageScreenTest.h"
+#include "PictureScreen.h"
 #include "Pictures.h"
 
 namespace {

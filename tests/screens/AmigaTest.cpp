@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "ImageScreenTest.h"
+#include "PictureScreen.h"
 #include "Pictures.h"
 
 namespace {

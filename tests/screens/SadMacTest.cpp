@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "ImageScreenTest.h"
+#include "PictureScreen.h"
 #include "Pictures.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "Crashmime.h"
-#include "ImageScreenTest.h"
+#include "PictureScreen.h"
 #include "Pictures.h"
 #include "TestSupport.h"
 
