@@ -1,4 +1,4 @@
-// crashmime render and preview, run as the real program.
+// crashmime render, run as the real program.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +8,7 @@
 namespace {
 
 using testing_support::FileExists;
+using testing_support::Describe;
 using testing_support::Image;
 using testing_support::ProcessResult;
 using testing_support::ReadFile;
@@ -29,10 +30,6 @@ std::string Frame(const std::string& dir, int frame) {
 ino_t Inode(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
-}
-
-std::string Describe(const ProcessResult& result) {
-    return "exit " + std::to_string(result.exitCode) + "\nstdout: " + result.out + "\nstderr: " + result.err;
 }
 
 void WriteSettings(const TempDir& home, const std::string& text) {
@@ -183,41 +180,6 @@ TEST(RenderCommand, AnyInt32SettingRuns) {
             EXPECT_EQ(result.exitCode, 0) << Describe(result);
         }
     }
-}
-
-TEST(PreviewCommand, WritesThePreviewFrame) {
-    TempDir home;
-    const std::string out = home / "preview.png";
-    const ProcessResult result = RunCrashmime({"preview", "--size", "80x60", "--out", out}, home);
-    ASSERT_EQ(result.exitCode, 0) << Describe(result);
-    EXPECT_EQ(result.out, "wrote " + out + "\n");
-    std::string error;
-    const auto image = ReadPng(out, &error);
-    ASSERT_TRUE(image) << error;
-    EXPECT_EQ(image->width, 80);
-    EXPECT_EQ(image->height, 60);
-    EXPECT_LT(image->Count(kBlack), 80 * 60);
-}
-
-TEST(PreviewCommand, AModuleWithoutItsIconIsARuntimeError) {
-    TempDir home;
-    // A copy of the module without the icon section, laid out as the build tree is.
-    ASSERT_EQ(::mkdir((home / "modules").c_str(), 0755), 0);
-    ASSERT_EQ(::symlink(CRASHMIME_BINARY_DIR "/lib", (home / "lib").c_str()), 0);
-    const std::string module = home / "modules/Crashmime for BeOS R5";
-    const ProcessResult strip = testing_support::RunProcess(
-        {"/usr/bin/objcopy", "--remove-section", ".kit.icons", testing_support::R5ModulePath(), module});
-    ASSERT_EQ(strip.exitCode, 0) << Describe(strip);
-
-    const ProcessResult result =
-        RunCrashmime({"preview", "--module", module, "--size", "80x60", "--out", home / "p.png"}, home);
-    EXPECT_EQ(result.exitCode, 1) << Describe(result);
-    EXPECT_EQ(result.err, "crashmime preview: the module's icon could not be loaded from " + module + "\n");
-    EXPECT_FALSE(FileExists(home / "p.png"));
-
-    // The same module still runs full screen: only the preview needs the icon.
-    const ProcessResult full = RunCrashmime({"render", "--module", module, "--out", home / "frames"}, home);
-    EXPECT_EQ(full.exitCode, 0) << Describe(full);
 }
 
 TEST(RenderCommand, BadInputGetsOneLineAndTheRightExitCode) {

@@ -1,5 +1,5 @@
-// The preview run: the module file's own icon centred on a blue field, drawn
-// once, and a failed start when the icon cannot be had.
+// The frame driver's preview run: the module file's own icon centred on a blue
+// field, drawn once, and a failed start when the icon cannot be had.
 #include <Bitmap.h>
 #include <File.h>
 #include <InterfaceDefs.h>

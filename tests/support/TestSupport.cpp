@@ -45,6 +45,10 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(m_path, ignored);
 }
 
+std::string Describe(const ProcessResult& result) {
+    return "exit " + std::to_string(result.exitCode) + "\nstdout: " + result.out + "\nstderr: " + result.err;
+}
+
 ProcessResult RunProcess(const std::vector<std::string>& argv, const Environment& environment,
                          int timeoutSeconds) {
     ProcessResult result;

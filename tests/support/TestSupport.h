@@ -38,6 +38,9 @@ struct ProcessResult {
     bool timedOut = false;
 };
 
+// The exit code and both outputs, for a failed expectation's message.
+std::string Describe(const ProcessResult& result);
+
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 // Runs argv[0] (a path, no shell, no PATH search) with argv, the current
