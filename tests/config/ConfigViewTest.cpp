@@ -358,7 +358,7 @@ TEST_F(AttachedConfigViewTest, ATypeMessageFromNoItemOfTheMenuChangesNothing) {
 
 TEST_F(AttachedConfigViewTest, OtherMessagesArePassedOnUnchanged) {
     ASSERT_TRUE(m_controls.Complete());
-    auto* next = new windowtest::RecorderView;
+    auto* next = new testing_support::RecorderView;
     m_panel->Window().AddChild(next);
     m_panel->Window().Lock();
     m_controls.config->SetNextHandler(next);

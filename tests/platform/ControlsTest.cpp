@@ -16,15 +16,15 @@
 #include "DrawTestSupport.h"
 #include "WindowTestSupport.h"
 
-using windowtest::Click;
-using windowtest::Drag;
-using windowtest::InWindow;
-using windowtest::RecorderView;
+using testing_support::Click;
+using testing_support::Drag;
+using testing_support::InWindow;
+using testing_support::kBlack;
+using testing_support::kRed;
+using testing_support::RecorderView;
 
 namespace {
 
-constexpr rgb_color kBlack{0, 0, 0, 255};
-constexpr rgb_color kRed{255, 0, 0, 255};
 constexpr uint32 kPick = 'pick';
 constexpr uint32 kSet = 'set ';
 constexpr uint32 kModify = 'mod ';
@@ -82,10 +82,10 @@ TEST(TextViewTest, APlainTextViewHasOneFontForAllItsText) {
 TEST(TextViewTest, LinesBreakAtNewlinesAndWrapAtTheLastBlankThatFits) {
     // Cells of 8 pixels, lines of 11 + 3 = 14; the text rectangle holds 10 cells.
     kit::ScopedFontEngine engine(std::make_shared<kit::FixedMetricsFontEngine>(8, 11.0f, 3.0f));
-    drawtest::RootView root(100, 80);
-    root.view.SetViewColor(drawtest::kWhite);
+    testing_support::RootView root(100, 80);
+    root.view.SetViewColor(testing_support::kWhite);
     auto* text = new BTextView(BRect(0, 0, 99, 79), "text", BRect(5, 2, 84, 79), B_FOLLOW_NONE, B_WILL_DRAW);
-    text->SetViewColor(drawtest::kWhite);
+    text->SetViewColor(testing_support::kWhite);
     root.view.AddChild(text);
     text->Insert("aaa bbb ccc\n\nd\n");
 
@@ -97,13 +97,13 @@ TEST(TextViewTest, LinesBreakAtNewlinesAndWrapAtTheLastBlankThatFits) {
     root.view.Invalidate();
     // Ink starts at the text rectangle's left and top, and each line 14 rows lower.
     EXPECT_EQ(root.surface.PixelAt(5, 2), kBlack);
-    EXPECT_EQ(root.surface.PixelAt(4, 2), drawtest::kWhite);
-    EXPECT_EQ(root.surface.PixelAt(5, 1), drawtest::kWhite);
+    EXPECT_EQ(root.surface.PixelAt(4, 2), testing_support::kWhite);
+    EXPECT_EQ(root.surface.PixelAt(5, 1), testing_support::kWhite);
     EXPECT_EQ(root.surface.PixelAt(5, 2 + 14), kBlack);           // "ccc"
-    EXPECT_EQ(root.surface.PixelAt(5, 2 + 28), drawtest::kWhite);  // the empty line
+    EXPECT_EQ(root.surface.PixelAt(5, 2 + 28), testing_support::kWhite);  // the empty line
     EXPECT_EQ(root.surface.PixelAt(5, 2 + 42), kBlack);           // "d"
     // "bbb" ends at cell 7; the blank after it went to the break.
-    EXPECT_EQ(root.surface.PixelAt(5 + 7 * 8 + 2, 2), drawtest::kWhite);
+    EXPECT_EQ(root.surface.PixelAt(5 + 7 * 8 + 2, 2), testing_support::kWhite);
 }
 
 TEST(MenuTest, RadioModeKeepsOneItemMarkedOtherwiseMarksAreIndependent) {
@@ -303,12 +303,12 @@ TEST_F(ControlsWindowTest, TheSetMessageCarriesNoValueUntilReleased) {
     slider->SetTarget(m_recorder);
     m_window.AddChild(slider);
     const BRect bar = slider->BarFrame();
-    windowtest::PostMouse(m_window, B_MOUSE_DOWN, InWindow(slider, slider->ThumbPosition()));
-    windowtest::PostMouse(m_window, B_MOUSE_MOVED, InWindow(slider, BPoint(bar.right, bar.top)));
+    testing_support::PostMouse(m_window, B_MOUSE_DOWN, InWindow(slider, slider->ThumbPosition()));
+    testing_support::PostMouse(m_window, B_MOUSE_MOVED, InWindow(slider, BPoint(bar.right, bar.top)));
     m_window.WaitForIdle();
     EXPECT_EQ(slider->Value(), 30);  // the thumb follows the mouse
     EXPECT_TRUE(m_recorder->Messages().empty());
-    windowtest::PostMouse(m_window, B_MOUSE_UP, InWindow(slider, BPoint(bar.right, bar.top)));
+    testing_support::PostMouse(m_window, B_MOUSE_UP, InWindow(slider, BPoint(bar.right, bar.top)));
     m_window.WaitForIdle();
     EXPECT_EQ(m_recorder->Messages().size(), 1u);
 }

@@ -183,7 +183,7 @@ TEST(FontTest, WidthsSumFreeTypesHintedAdvancesAndDrawStringMovesTheSame) {
                 for (char c : text) expected += face.Advance(size, mode != 0, uint32_t(c));
                 EXPECT_FLOAT_EQ(font.StringWidth(text.c_str()), float(expected)) << f.name << " " << size;
 
-                drawtest::RootView root(4, 4);
+                testing_support::RootView root(4, 4);
                 root.view.SetFont(&font);
                 root.view.DrawString(text.c_str(), int32(text.size()), BPoint(1, 2));
                 EXPECT_FLOAT_EQ(root.view.PenLocation().x, 1.0f + float(expected)) << f.name << " " << size;
@@ -228,7 +228,7 @@ TEST(FontTest, FixedSpacingHoldsForTextsOfAnyLength) {
         std::string text;
         for (size_t i = 0; i < length; ++i) text += "il W."[i % 5];
         EXPECT_FLOAT_EQ(font.StringWidth(text.c_str()), cell * float(length)) << length;
-        drawtest::RootView root(4, 4);
+        testing_support::RootView root(4, 4);
         root.view.SetFont(&font);
         root.view.DrawString(text.c_str(), BPoint(0, 2));
         EXPECT_FLOAT_EQ(root.view.PenLocation().x, cell * float(length)) << length;
@@ -239,9 +239,9 @@ TEST(FontTest, GlyphsMatchFreeTypesRenderingInBothModes) {
     for (uint32 mode : kModes) {
         const bool mono = mode != 0;
         const BFont font = Styled(be_fixed_font, B_BOLD_FACE, mode, 20);
-        drawtest::RootView root(40, 40);
+        testing_support::RootView root(40, 40);
         root.view.SetFont(&font);
-        root.view.SetHighColor(drawtest::kWhite);
+        root.view.SetHighColor(testing_support::kWhite);
         root.view.DrawString("W", BPoint(5, 30));
 
         FreeTypeFace face(font);
@@ -288,9 +288,9 @@ TEST(FontTest, TextDrawsTheSameFromSeveralThreads) {
     const auto render = [](float size) {
         BFont font(be_fixed_font);
         font.SetSize(size);
-        drawtest::RootView root(200, 30);
+        testing_support::RootView root(200, 30);
         root.view.SetFont(&font);
-        root.view.SetHighColor(drawtest::kWhite);
+        root.view.SetHighColor(testing_support::kWhite);
         root.view.DrawString("The quick brown fox 0123456789", BPoint(2, 20));
         return std::vector<uint8_t>(root.surface.Data(), root.surface.Data() + root.surface.Stride() * 30);
     };

@@ -14,9 +14,9 @@
 
 #include "DrawTestSupport.h"
 
-using drawtest::kBlack;
-using drawtest::kRed;
-using drawtest::RootView;
+using testing_support::kBlack;
+using testing_support::kRed;
+using testing_support::RootView;
 
 namespace {
 
@@ -232,7 +232,8 @@ TEST(RasterTest, FillsOfEveryNarrowWidthCoverTheirColumnsOnly) {
                                    std::string(size_t(width), '#') +
                                    std::string(size_t(kFillWidth - left - width), '.') + "|" +
                                    std::string(kFillWidth, '.') + "|";
-            EXPECT_EQ(drawtest::InkMap(root.surface, kRed), expected) << width << " wide from " << left;
+            EXPECT_EQ(testing_support::InkMap(root.surface, kRed), expected)
+                << width << " wide from " << left;
         }
     }
 }

@@ -7,8 +7,8 @@
 
 #include "DrawTestSupport.h"
 
-using drawtest::kRed;
 using kit::IntRect;
+using testing_support::kRed;
 
 namespace {
 
@@ -49,14 +49,14 @@ TEST(SurfaceTest, PixelsAreStoredRgbaAndClipped) {
     surface.SetPixel(4, 0, kRed);
     const uint8_t* p = surface.Data() + 2 * surface.Stride() + 1 * 4;
     EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{10, 20, 30, 255}));
-    EXPECT_EQ(drawtest::InkMap(surface, kRed), "....|....|....|....|");
+    EXPECT_EQ(testing_support::InkMap(surface, kRed), "....|....|....|....|");
     EXPECT_TRUE(surface.Damage().empty()) << "SetPixel adds no damage";
 }
 
 TEST(SurfaceTest, FillRectClipsToTheSurfaceAndDamagesWhatItTouched) {
     kit::Surface surface(4, 4);
     surface.FillRect(IntRect{-2, 2, 1, 9}, kRed);
-    EXPECT_EQ(drawtest::InkMap(surface, kRed), "....|....|##..|##..|");
+    EXPECT_EQ(testing_support::InkMap(surface, kRed), "....|....|##..|##..|");
     EXPECT_EQ(surface.Damage(), (std::vector<IntRect>{{0, 2, 1, 3}}));
     surface.FillRect(IntRect{5, 5, 8, 8}, kRed);
     EXPECT_EQ(surface.Damage().size(), 1u) << "a fill outside the surface damages nothing";
@@ -124,7 +124,8 @@ TEST(SurfaceTest, SyncHandsTheDamageToThePresenterOnce) {
     surface.Sync();
     ASSERT_EQ(presenter.calls.size(), 1u);
     EXPECT_EQ(presenter.calls[0], (std::vector<IntRect>{{0, 0, 1, 1}}));
-    EXPECT_TRUE(drawtest::SameRgb(presenter.firstPixel, kRed)) << "presented after the pixels were written";
+    EXPECT_TRUE(testing_support::SameRgb(presenter.firstPixel, kRed))
+        << "presented after the pixels were written";
     EXPECT_TRUE(surface.Damage().empty());
     surface.Sync();
     EXPECT_EQ(presenter.calls.size(), 1u);

@@ -11,12 +11,12 @@
 
 #include "DrawTestSupport.h"
 
-using drawtest::InkMap;
-using drawtest::kBlack;
-using drawtest::kBlue;
-using drawtest::kRed;
-using drawtest::kWhite;
-using drawtest::RootView;
+using testing_support::InkMap;
+using testing_support::kBlack;
+using testing_support::kBlue;
+using testing_support::kRed;
+using testing_support::kWhite;
+using testing_support::RootView;
 
 namespace {
 

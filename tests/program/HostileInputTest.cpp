@@ -266,9 +266,9 @@ TEST(HostileInput, AnEmptyVideoDriverWithoutADisplayIsAOneLineError) {
 // $XSCREENSAVER_WINDOW (and --window-id) naming a window that is not there,
 // on a display that is: a window id never made, and one destroyed before the run.
 TEST(XvfbHostileInput, ADaemonWindowThatDoesNotExistIsAOneLineError) {
-    xvfb_support::XvfbServer server;
+    testing_support::XvfbServer server;
     ASSERT_TRUE(server.Ok());
-    xvfb_support::ParentWindow gone(server, 320, 240);
+    testing_support::ParentWindow gone(server, 320, 240);
     const std::string goneId = std::to_string(gone.Id());
     gone.Destroy();
 
@@ -289,9 +289,9 @@ TEST(XvfbHostileInput, ADaemonWindowThatDoesNotExistIsAOneLineError) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir home;
-        Environment environment = xvfb_support::CrashmimeEnv(home, server, c.environment);
+        Environment environment = testing_support::CrashmimeEnv(home, server, c.environment);
         const ProcessResult result =
-            testing_support::RunProcess(xvfb_support::CrashmimeArgv(c.args), environment, kTimeoutSeconds);
+            testing_support::RunProcess(testing_support::CrashmimeArgv(c.args), environment, kTimeoutSeconds);
         ASSERT_FALSE(result.timedOut) << "still running after " << kTimeoutSeconds << " s";
         EXPECT_GT(result.exitCode, 0) << result.err;
         const std::vector<std::string> lines = Lines(result.err);

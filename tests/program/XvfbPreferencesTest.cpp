@@ -32,7 +32,7 @@ constexpr const char* kXdotool = "/usr/bin/xdotool";
 
 TEST(XvfbPreferencesTest, ChoosingRandomCycleAndDraggingTheSliderAreSavedOnClose) {
     if (::access(kXvfb, X_OK) != 0 || ::access(kXdotool, X_OK) != 0) GTEST_SKIP() << "needs Xvfb and xdotool";
-    const xvfb_support::XvfbServer server({"800x600x24"});
+    const testing_support::XvfbServer server({"800x600x24"});
     ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
     const testing_support::Environment display = server.Env();
 

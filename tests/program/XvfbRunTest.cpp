@@ -19,16 +19,16 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::BackgroundProcess;
+using testing_support::Capture;
+using testing_support::CountDifferences;
+using testing_support::CrashmimeArgv;
+using testing_support::CrashmimeEnv;
 using testing_support::Image;
+using testing_support::ParentWindow;
 using testing_support::TempDir;
-using xvfb_support::BackgroundProcess;
-using xvfb_support::Capture;
-using xvfb_support::CountDifferences;
-using xvfb_support::CrashmimeArgv;
-using xvfb_support::CrashmimeEnv;
-using xvfb_support::ParentWindow;
-using xvfb_support::WaitFor;
-using xvfb_support::XvfbServer;
+using testing_support::WaitFor;
+using testing_support::XvfbServer;
 
 constexpr auto kShowTimeout = 10s;
 
@@ -125,7 +125,7 @@ TEST_F(XvfbEmbedTest, DrawsTheScreenIntoTheGivenWindowHoweverItIsNamed) {
         BackgroundProcess run(CrashmimeArgv(c.args), CrashmimeEnv(m_home, m_server, c.env));
         ASSERT_TRUE(run.Started());
         EXPECT_TRUE(Shows(m_server, parent.Id(), expected)) << run.Stderr();
-        EXPECT_TRUE(xvfb_support::FindWindowsNamed(m_server.Connection(), "crashmime").empty())
+        EXPECT_TRUE(testing_support::FindWindowsNamed(m_server.Connection(), "crashmime").empty())
             << "embedded, it makes no window of its own";
         run.Signal(SIGTERM);
         EXPECT_EQ(run.WaitExit(2s), 0) << run.Stderr();
@@ -251,7 +251,7 @@ TEST(XvfbVisualTest, ShowsTheRightColoursOnEveryScreenDepthWithAndWithoutSharedM
         if (c.embedded) args.insert(args.end(), {"-window-id", Decimal(parent.Id())});
         BackgroundProcess run(CrashmimeArgv(args), CrashmimeEnv(home, server));
         const auto quantize = [&](rgb_color color) {
-            return xvfb_support::Quantize(color, c.redBits, c.greenBits, c.blueBits);
+            return testing_support::Quantize(color, c.redBits, c.greenBits, c.blueBits);
         };
         EXPECT_TRUE(Shows(server, server.Root(), RenderedNinetyX(home, 640, 480), quantize)) << run.Stderr();
         // The 9x blue (0, 0, 165) on 5 bits is 20, which reads back as 165.
@@ -291,7 +291,7 @@ TEST_F(XvfbStandaloneTest, FullScreenShowsTheRunAtTheDisplaySize) {
     EXPECT_TRUE(Shows(m_server, m_server.Root(), RenderedNinetyX(m_home, 640, 480))) << run.Stderr();
     run.Signal(SIGTERM);
     EXPECT_EQ(run.WaitExit(1s), 0) << run.Stderr();
-    EXPECT_TRUE(xvfb_support::FindWindowsNamed(m_server.Connection(), "crashmime").empty())
+    EXPECT_TRUE(testing_support::FindWindowsNamed(m_server.Connection(), "crashmime").empty())
         << "the window is gone at the end";
 }
 

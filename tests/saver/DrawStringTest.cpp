@@ -71,7 +71,7 @@ protected:
     }
 
     kit::ScopedFontEngine m_fonts;
-    drawtest::RootView m_root;
+    testing_support::RootView m_root;
     BMessage m_settings;
     Crashmime m_saver;
     BFont m_font;
@@ -134,21 +134,21 @@ TEST_F(DrawStringTest, WorkedExampleReverseBoxPixels) {
 
     // The box spans x 282..355 and y 173..184 in the text colour; around it the
     // surface is untouched.
-    EXPECT_TRUE(drawtest::SameRgb(surface.PixelAt(282, 173), kText));
-    EXPECT_TRUE(drawtest::SameRgb(surface.PixelAt(355, 184), kText));
-    EXPECT_TRUE(drawtest::SameRgb(surface.PixelAt(281, 178), kViewBlack));
-    EXPECT_TRUE(drawtest::SameRgb(surface.PixelAt(356, 178), kViewBlack));
-    EXPECT_TRUE(drawtest::SameRgb(surface.PixelAt(300, 172), kViewBlack));
-    EXPECT_TRUE(drawtest::SameRgb(surface.PixelAt(300, 185), kViewBlack));
+    EXPECT_TRUE(testing_support::SameRgb(surface.PixelAt(282, 173), kText));
+    EXPECT_TRUE(testing_support::SameRgb(surface.PixelAt(355, 184), kText));
+    EXPECT_TRUE(testing_support::SameRgb(surface.PixelAt(281, 178), kViewBlack));
+    EXPECT_TRUE(testing_support::SameRgb(surface.PixelAt(356, 178), kViewBlack));
+    EXPECT_TRUE(testing_support::SameRgb(surface.PixelAt(300, 172), kViewBlack));
+    EXPECT_TRUE(testing_support::SameRgb(surface.PixelAt(300, 185), kViewBlack));
     // The test font draws each glyph as a block cell - 1 wide from the pen and
     // rows baseline - ascent + 1 to the baseline: "W" (second cell, x 291..297)
     // in the background colour, the gap column after it in the text colour.
-    EXPECT_TRUE(drawtest::SameRgb(surface.PixelAt(291, 173), kBackground));
-    EXPECT_TRUE(drawtest::SameRgb(surface.PixelAt(297, 183), kBackground));
-    EXPECT_TRUE(drawtest::SameRgb(surface.PixelAt(298, 178), kText));
-    EXPECT_TRUE(drawtest::SameRgb(surface.PixelAt(291, 184), kText)) << "the row below the baseline";
+    EXPECT_TRUE(testing_support::SameRgb(surface.PixelAt(291, 173), kBackground));
+    EXPECT_TRUE(testing_support::SameRgb(surface.PixelAt(297, 183), kBackground));
+    EXPECT_TRUE(testing_support::SameRgb(surface.PixelAt(298, 178), kText));
+    EXPECT_TRUE(testing_support::SameRgb(surface.PixelAt(291, 184), kText)) << "the row below the baseline";
     // The leading blank of " Windows " leaves its cell in the box colour.
-    EXPECT_TRUE(drawtest::SameRgb(surface.PixelAt(285, 178), kText));
+    EXPECT_TRUE(testing_support::SameRgb(surface.PixelAt(285, 178), kText));
 }
 
 // --- Where the block goes when it does not fit ------------------------------
@@ -205,10 +205,10 @@ TEST_F(DrawStringTest, MarkerOnlyLines) {
     ASSERT_EQ(texts.size(), 1u) << "marker-only lines draw no text";
     EXPECT_EQ(texts[0].text, "ABCD");
 
-    EXPECT_TRUE(drawtest::SameRgb(m_root.surface.PixelAt(319, 240), kText));
-    EXPECT_TRUE(drawtest::SameRgb(m_root.surface.PixelAt(320, 240), kText));
-    EXPECT_TRUE(drawtest::SameRgb(m_root.surface.PixelAt(318, 240), kViewBlack));
-    EXPECT_TRUE(drawtest::SameRgb(m_root.surface.PixelAt(321, 240), kViewBlack));
+    EXPECT_TRUE(testing_support::SameRgb(m_root.surface.PixelAt(319, 240), kText));
+    EXPECT_TRUE(testing_support::SameRgb(m_root.surface.PixelAt(320, 240), kText));
+    EXPECT_TRUE(testing_support::SameRgb(m_root.surface.PixelAt(318, 240), kViewBlack));
+    EXPECT_TRUE(testing_support::SameRgb(m_root.surface.PixelAt(321, 240), kViewBlack));
 }
 
 TEST_F(DrawStringTest, MarkersCentreOnlyFromTheFirstByte) {

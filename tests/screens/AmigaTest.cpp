@@ -13,16 +13,16 @@
 
 namespace {
 
-using imagescreen::AllPixels;
-using imagescreen::kBlack;
-using imagescreen::kRed;
-using imagescreen::kWhite;
-using imagescreen::RectIs;
-using imagescreen::SameRgb;
-using imagescreen::Screen;
-using imagescreen::ShowsPicture;
+using testing_support::AllPixels;
+using testing_support::kBlack;
+using testing_support::kRed;
+using testing_support::kWhite;
+using testing_support::RectIs;
+using testing_support::SameRgb;
+using testing_support::Screen;
+using testing_support::ShowsPicture;
 
-constexpr imagescreen::Renderer kAmiga = &Crashmime::Amiga;
+constexpr testing_support::Renderer kAmiga = &Crashmime::Amiga;
 
 // Ascent 11 and descent 3: L = 14, the box Bh = 84 high, the border 11 wide.
 constexpr float kAscent = 11;

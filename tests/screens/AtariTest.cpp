@@ -12,14 +12,14 @@
 
 namespace {
 
-using imagescreen::AllPixels;
-using imagescreen::kWhite;
-using imagescreen::RectIs;
-using imagescreen::SameRgb;
-using imagescreen::Screen;
-using imagescreen::ShowsPicture;
+using testing_support::AllPixels;
+using testing_support::kWhite;
+using testing_support::RectIs;
+using testing_support::SameRgb;
+using testing_support::Screen;
+using testing_support::ShowsPicture;
 
-constexpr imagescreen::Renderer kAtari = &Crashmime::Atari;
+constexpr testing_support::Renderer kAtari = &Crashmime::Atari;
 
 struct BombRow {
     int32_t width, height;

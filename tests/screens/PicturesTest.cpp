@@ -239,8 +239,8 @@ using Frames = std::vector<testing_support::Image>;
 
 ::testing::AssertionResult Shows(const testing_support::Image& image, int32_t left, int32_t top,
                                  const uint8* bits, int32_t width, int32_t height, int32_t stride) {
-    return imagescreen::ShowsPictureAt([&](int32_t x, int32_t y) { return image.At(x, y); }, left, top, bits,
-                                       width, height, stride);
+    return testing_support::ShowsPictureAt([&](int32_t x, int32_t y) { return image.At(x, y); }, left, top,
+                                           bits, width, height, stride);
 }
 
 // The real fonts' line height at a size, as the screens measure it.
@@ -262,10 +262,10 @@ struct RenderCase {
 };
 
 TEST(ImageScreenRender, TypesFourFiveAndSixAt640By480) {
-    using imagescreen::kBlack;
-    using imagescreen::kRed;
-    using imagescreen::kWhite;
-    using imagescreen::SameRgb;
+    using testing_support::kBlack;
+    using testing_support::kRed;
+    using testing_support::kWhite;
+    using testing_support::SameRgb;
     const RenderCase kCases[] = {
         {4, 7,
          [](const Frames& f) {

@@ -459,7 +459,7 @@ TEST(SCOPixels, RenderAt640x480) {
 
 // The same run through the built program and module: `crashmime render` writes
 // the frames the in-process run draws, pixel for pixel.
-bool SameRgb(const testing_support::Image& image, const kit::Surface& surface) {
+bool MatchesSurface(const testing_support::Image& image, const kit::Surface& surface) {
     if (image.width != surface.Width() || image.height != surface.Height()) return false;
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
@@ -486,7 +486,7 @@ TEST(SCOPixels, HostRenderMatchesTheRunFrameByFrame) {
         std::string error;
         const std::optional<testing_support::Image> image = testing_support::ReadPng(out + name, &error);
         ASSERT_TRUE(image.has_value()) << error;
-        EXPECT_TRUE(SameRgb(*image, render.Surface()));
+        EXPECT_TRUE(MatchesSurface(*image, render.Surface()));
         if (frame == 89) {
             EXPECT_EQ(image->Count({255, 255, 255, 255}) + image->Count({0, 0, 0, 255}), int64_t(640) * 480);
             EXPECT_GT(image->Count({255, 255, 255, 255}), 3000);

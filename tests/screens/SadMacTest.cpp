@@ -15,14 +15,14 @@
 
 namespace {
 
-using imagescreen::AllPixels;
-using imagescreen::kBlack;
-using imagescreen::RectIs;
-using imagescreen::SameRgb;
-using imagescreen::Screen;
-using imagescreen::ShowsPicture;
+using testing_support::AllPixels;
+using testing_support::kBlack;
+using testing_support::RectIs;
+using testing_support::SameRgb;
+using testing_support::Screen;
+using testing_support::ShowsPicture;
 
-constexpr imagescreen::Renderer kMac = &Crashmime::Mac;
+constexpr testing_support::Renderer kMac = &Crashmime::Mac;
 constexpr rgb_color kCyan{187, 255, 255, 255};
 
 // Ascent 11 and descent 3: two line heights are 28 pixels.

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace drawtest {
+namespace testing_support {
 
 constexpr rgb_color kBlack{0, 0, 0, 255};
 constexpr rgb_color kWhite{255, 255, 255, 255};
@@ -41,4 +41,4 @@ struct RootView {
     ~RootView() { kit::AttachSurface(view, nullptr); }
 };
 
-}  // namespace drawtest
+}  // namespace testing_support

@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "Crashmime.h"
+#include "DrawTestSupport.h"
 
-namespace imagescreen {
+namespace testing_support {
 
 using Renderer = void (Crashmime::*)(BView*, int32);
 
@@ -63,10 +64,6 @@ struct Screen {
     BMessage settings;
     Crashmime saver;
 };
-
-inline bool SameRgb(rgb_color a, rgb_color b) {
-    return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
 
 inline ::testing::AssertionResult RectIs(const BRect& actual, float left, float top, float right,
                                          float bottom) {
@@ -123,8 +120,4 @@ inline ::testing::AssertionResult AllPixels(const kit::Surface& surface, int32_t
     return ::testing::AssertionSuccess();
 }
 
-constexpr rgb_color kWhite{255, 255, 255, 255};
-constexpr rgb_color kBlack{0, 0, 0, 255};
-constexpr rgb_color kRed{255, 0, 0, 255};
-
-}  // namespace imagescreen
+}  // namespace testing_support

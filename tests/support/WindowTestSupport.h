@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace windowtest {
+namespace testing_support {
 
 class RecorderView : public BView {
 public:
@@ -67,4 +67,4 @@ inline BPoint InWindow(const BView* view, BPoint point) {
     return point;
 }
 
-}  // namespace windowtest
+}  // namespace testing_support

@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace xvfb_support {
+namespace testing_support {
 
 namespace {
 
@@ -124,10 +124,10 @@ void ParentWindow::Destroy() {
     XSync(m_display, False);
 }
 
-testing_support::Image Capture(::Display* display, Window window) {
+Image Capture(::Display* display, Window window) {
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, window, &attributes);
-    testing_support::Image image;
+    Image image;
     XImage* pixels = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
                                AllPlanes, ZPixmap);
     if (pixels == nullptr) return image;
@@ -155,7 +155,7 @@ rgb_color Quantize(rgb_color color, int redBits, int greenBits, int blueBits) {
                      Widen(color.blue >> (8 - blueBits), blueBits), 255};
 }
 
-int64_t CountDifferences(const testing_support::Image& expected, const testing_support::Image& actual,
+int64_t CountDifferences(const Image& expected, const Image& actual,
                          const std::function<rgb_color(rgb_color)>& quantize) {
     if (expected.width != actual.width || expected.height != actual.height) return -1;
     int64_t differences = 0;
@@ -179,8 +179,7 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
     }
 }
 
-BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv,
-                                     const testing_support::Environment& environment) {
+BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, const Environment& environment) {
     std::vector<std::string> words = argv;
     std::vector<char*> args = Words(words);
 
@@ -227,7 +226,7 @@ std::optional<int> BackgroundProcess::WaitExit(std::chrono::milliseconds timeout
 }
 
 std::string BackgroundProcess::Stderr() const {
-    return testing_support::ReadFile(m_dir / "stderr");
+    return ReadFile(m_dir / "stderr");
 }
 
 std::vector<std::string> CrashmimeArgv(const std::vector<std::string>& args) {
@@ -236,14 +235,12 @@ std::vector<std::string> CrashmimeArgv(const std::vector<std::string>& args) {
     return argv;
 }
 
-testing_support::Environment CrashmimeEnv(const testing_support::TempDir& home, const XvfbServer& server,
-                                          const testing_support::Environment& extra) {
-    testing_support::Environment environment{
-        {"HOME", home.Path()},
-        {"XDG_CONFIG_HOME", home.Path() + "/config"},
-        {"DISPLAY", server.Name()},
-        // A daemon's window of the test's own surroundings must not be used.
-        {"XSCREENSAVER_WINDOW", ""}};
+Environment CrashmimeEnv(const TempDir& home, const XvfbServer& server, const Environment& extra) {
+    Environment environment{{"HOME", home.Path()},
+                            {"XDG_CONFIG_HOME", home.Path() + "/config"},
+                            {"DISPLAY", server.Name()},
+                            // A daemon's window of the test's own surroundings must not be used.
+                            {"XSCREENSAVER_WINDOW", ""}};
     environment.insert(environment.end(), extra.begin(), extra.end());
     return environment;
 }
@@ -266,4 +263,4 @@ std::vector<Window> FindWindowsNamed(::Display* display, const std::string& name
     return found;
 }
 
-}  // namespace xvfb_support
+}  // namespace testing_support

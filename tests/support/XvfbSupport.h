@@ -15,7 +15,7 @@
 
 #include "TestSupport.h"
 
-namespace xvfb_support {
+namespace testing_support {
 
 // An Xvfb server on a display number it picks itself (-displayfd), so that
 // parallel tests and other servers are never in the way, with a connection
@@ -35,7 +35,7 @@ public:
     ::Display* Connection() const { return m_connection; }
     Window Root() const { return DefaultRootWindow(m_connection); }
     // The DISPLAY setting for a program that should use this server.
-    testing_support::Environment Env() const { return {{"DISPLAY", m_name}}; }
+    Environment Env() const { return {{"DISPLAY", m_name}}; }
 
 private:
     pid_t m_pid = 0;
@@ -63,7 +63,7 @@ private:
 
 // What a window shows, as 8-bit RGBA: each channel's top bits as the visual
 // holds them, widened by repeating them (so 5-bit 31 reads 255).
-testing_support::Image Capture(::Display* display, Window window);
+Image Capture(::Display* display, Window window);
 
 // A colour as a visual with these channel widths would show it, read back as
 // Capture widens it: for comparing a render with a capture from a 16-bit screen.
@@ -71,7 +71,7 @@ rgb_color Quantize(rgb_color color, int redBits, int greenBits, int blueBits);
 
 // The number of pixels that differ between two images of the same size, or -1
 // if their sizes differ. `quantize` is applied to `expected` first.
-int64_t CountDifferences(const testing_support::Image& expected, const testing_support::Image& actual,
+int64_t CountDifferences(const Image& expected, const Image& actual,
                          const std::function<rgb_color(rgb_color)>& quantize = {});
 
 // Polls `condition` every 20 ms until it holds or `timeout` passes.
@@ -82,14 +82,14 @@ class BackgroundProcess {
 public:
     // Runs argv (a path, no PATH search) with the current environment and
     // `environment` over it; stdin and stdout are /dev/null.
-    BackgroundProcess(const std::vector<std::string>& argv, const testing_support::Environment& environment);
+    BackgroundProcess(const std::vector<std::string>& argv, const Environment& environment);
     ~BackgroundProcess();  // kills it if still running
     BackgroundProcess(const BackgroundProcess&) = delete;
     BackgroundProcess& operator=(const BackgroundProcess&) = delete;
 
     bool Started() const { return m_pid > 0; }
     void Signal(int signal);
-    // The exit status once it ends within `timeout` (as testing_support reports it:
+    // The exit status once it ends within `timeout` (as RunProcess reports it:
     // the code, or -N for signal N); nullopt while still running.
     std::optional<int> WaitExit(std::chrono::milliseconds timeout);
     std::string Stderr() const;
@@ -97,16 +97,15 @@ public:
 private:
     pid_t m_pid = 0;
     std::optional<int> m_status;
-    testing_support::TempDir m_dir;
+    TempDir m_dir;
 };
 
 // `crashmime` in the background with HOME and XDG_CONFIG_HOME in `home`, as
-// testing_support::RunCrashmime runs it.
+// RunCrashmime runs it.
 std::vector<std::string> CrashmimeArgv(const std::vector<std::string>& args);
-testing_support::Environment CrashmimeEnv(const testing_support::TempDir& home, const XvfbServer& server,
-                                          const testing_support::Environment& extra = {});
+Environment CrashmimeEnv(const TempDir& home, const XvfbServer& server, const Environment& extra = {});
 
 // The top-level windows of the root named `name` (WM_NAME), newest last.
 std::vector<Window> FindWindowsNamed(::Display* display, const std::string& name);
 
-}  // namespace xvfb_support
+}  // namespace testing_support
