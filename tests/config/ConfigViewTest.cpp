@@ -257,9 +257,9 @@ TEST(ConfigViewTest, TheSliderShowsATenthOfTheIntervalAndLeavesTheIntervalAlone)
 namespace {
 
 // A panel in a running window, driven through its controls as a user would.
-class AttachedConfigViewTest : public ::testing::Test {
+class ConfigViewAttachedTest : public ::testing::Test {
 protected:
-    explicit AttachedConfigViewTest(int32 type = 0, int32 interval = 35)
+    explicit ConfigViewAttachedTest(int32 type = 0, int32 interval = 35)
         : m_settings(Settings(type, interval)),
           m_saver(&m_settings, 0),
           m_panel(std::make_unique<host::SettingsPanel>(m_saver)),
@@ -273,7 +273,7 @@ protected:
 
 }  // namespace
 
-TEST_F(AttachedConfigViewTest, AttachingTakesTheParentsColourAndTargetsTheControls) {
+TEST_F(ConfigViewAttachedTest, AttachingTakesTheParentsColourAndTargetsTheControls) {
     ASSERT_TRUE(m_controls.Complete());
     EXPECT_EQ(m_controls.config->ViewColor(), m_panel->Panel().ViewColor());
     for (int32 i = 0; i < m_controls.menu->CountItems(); ++i) {
@@ -282,7 +282,7 @@ TEST_F(AttachedConfigViewTest, AttachingTakesTheParentsColourAndTargetsTheContro
     EXPECT_EQ(m_controls.slider->Target(), m_controls.config);
 }
 
-TEST_F(AttachedConfigViewTest, ChoosingAnItemSetsTheTypeAndEnablesTheSliderOnlyForRandomCycle) {
+TEST_F(ConfigViewAttachedTest, ChoosingAnItemSetsTheTypeAndEnablesTheSliderOnlyForRandomCycle) {
     ASSERT_TRUE(m_controls.Complete());
     // Back and forth, so that each choice both enables and disables.
     for (int32 type : {9, 0, 9, 8, 9, 1, 2, 3, 4, 5, 6, 7, 9, 3}) {
@@ -297,7 +297,7 @@ TEST_F(AttachedConfigViewTest, ChoosingAnItemSetsTheTypeAndEnablesTheSliderOnlyF
     }
 }
 
-TEST_F(AttachedConfigViewTest, SettingTheSliderStoresTenTimesItsValueAndRewritesTheLabel) {
+TEST_F(ConfigViewAttachedTest, SettingTheSliderStoresTenTimesItsValueAndRewritesTheLabel) {
     ASSERT_TRUE(m_controls.Complete());
     m_panel->ChooseType(kCrashRandomCycle);
     const struct {
@@ -327,7 +327,7 @@ TEST_F(AttachedConfigViewTest, SettingTheSliderStoresTenTimesItsValueAndRewrites
     }
 }
 
-TEST_F(AttachedConfigViewTest, ATypeMessageFromNoItemOfTheMenuChangesNothing) {
+TEST_F(ConfigViewAttachedTest, ATypeMessageFromNoItemOfTheMenuChangesNothing) {
     ASSERT_TRUE(m_controls.Complete());
     m_panel->ChooseType(kCrashRandomCycle);
     m_panel->WaitForIdle();
@@ -356,7 +356,7 @@ TEST_F(AttachedConfigViewTest, ATypeMessageFromNoItemOfTheMenuChangesNothing) {
     }
 }
 
-TEST_F(AttachedConfigViewTest, OtherMessagesArePassedOnUnchanged) {
+TEST_F(ConfigViewAttachedTest, OtherMessagesArePassedOnUnchanged) {
     ASSERT_TRUE(m_controls.Complete());
     auto* next = new testing_support::RecorderView;
     m_panel->Window().AddChild(next);
@@ -381,7 +381,7 @@ TEST_F(AttachedConfigViewTest, OtherMessagesArePassedOnUnchanged) {
     EXPECT_EQ(m_saver.type, 4);
 }
 
-TEST_F(AttachedConfigViewTest, TheCreditsLieClearOfTheControlsAndFitTheirWidth) {
+TEST_F(ConfigViewAttachedTest, TheCreditsLieClearOfTheControlsAndFitTheirWidth) {
     ASSERT_TRUE(m_controls.Complete());
     BTextView* credits = m_controls.credits;
     // One laid-out line per line of text: nothing wraps at this panel's width.
@@ -403,7 +403,7 @@ std::atomic<bool> g_stopDrawing{false};
 
 // The panel writes `type` and `interval` from the window's thread while the
 // saver draws a random-cycle run on another; run under the thread sanitizer.
-TEST(ThreadedConfigViewTest, ThePanelWritesUnderTheLockWhileARandomCycleRunDraws) {
+TEST(ConfigViewThreadedTest, ThePanelWritesUnderTheLockWhileARandomCycleRunDraws) {
     kit::UseSimulatedClock(1000 * 1000000LL);
     BMessage settings = Settings(kCrashRandomCycle, 10);
     Crashmime saver(&settings, 0);

@@ -9,7 +9,7 @@
 namespace host {
 namespace {
 
-TEST(CommandLineValues, SizesWithinLimitsParseAndOthersAreUsageErrors) {
+TEST(CommandLineValuesTest, SizesWithinLimitsParseAndOthersAreUsageErrors) {
     struct Case {
         const char* text;
         bool valid;
@@ -50,7 +50,7 @@ TEST(CommandLineValues, SizesWithinLimitsParseAndOthersAreUsageErrors) {
     }
 }
 
-TEST(CommandLineValues, Int32TakesTheWholeRangeAndNothingBeyond) {
+TEST(CommandLineValuesTest, Int32TakesTheWholeRangeAndNothingBeyond) {
     struct Case {
         const char* text;
         bool valid;
@@ -81,14 +81,14 @@ TEST(CommandLineValues, Int32TakesTheWholeRangeAndNothingBeyond) {
     }
 }
 
-TEST(CommandLineValues, Int64KeepsToItsBounds) {
+TEST(CommandLineValuesTest, Int64KeepsToItsBounds) {
     EXPECT_EQ(ParseInt64("4294967295", "--start-time", 0, 4294967295LL), 4294967295LL);
     EXPECT_THROW(ParseInt64("4294967296", "--start-time", 0, 4294967295LL), UsageError);
     EXPECT_THROW(ParseInt64("-1", "--start-time", 0, 10), UsageError);
     EXPECT_THROW(ParseInt64("99999999999999999999", "--frames", 1, 100), UsageError);
 }
 
-TEST(CommandLineValues, CrashTypeIsANumberOrAMenuLabel) {
+TEST(CommandLineValuesTest, CrashTypeIsANumberOrAMenuLabel) {
     // The labels as the module's own settings panel shows them.
     const std::vector<std::string> labels = ModuleOption(testing_support::R5ModulePath()).CrashTypeLabels();
     ASSERT_EQ(labels.size(), 10u);
@@ -104,7 +104,7 @@ TEST(CommandLineValues, CrashTypeIsANumberOrAMenuLabel) {
     }
 }
 
-TEST(CommandLineValues, OnlyACrashTypeLabelNeedsTheModule) {
+TEST(CommandLineValuesTest, OnlyACrashTypeLabelNeedsTheModule) {
     const CommandDefinition command{"test", "",
                                     WithSaverOptions(SaverOptionsFor::Running, SingleDash::Rejected)};
     const auto type = [&](ModuleOption& module, const std::string& value) {
@@ -132,7 +132,7 @@ const CommandDefinition kTestCommand{"test",
                             {"quiet", OptionValue::None, "", "no output"},
                         }};
 
-TEST(CommandLineOptions, AcceptsTheSpellingsEachOptionAllows) {
+TEST(CommandLineOptionsTest, AcceptsTheSpellingsEachOptionAllows) {
     struct Case {
         std::vector<std::string> args;
         const char* name;
@@ -157,7 +157,7 @@ TEST(CommandLineOptions, AcceptsTheSpellingsEachOptionAllows) {
     }
 }
 
-TEST(CommandLineOptions, RejectsWhatNoOptionAllows) {
+TEST(CommandLineOptionsTest, RejectsWhatNoOptionAllows) {
     const std::vector<std::vector<std::string>> cases = {
         {"--bogus"}, {"-size", "1x1"}, {"-quiet"},        {"--size"}, {"--quiet=yes"}, {"stray"},
         {"-"},       {"--"},           {"--SIZE", "1x1"},
@@ -173,7 +173,7 @@ TEST(CommandLineOptions, RejectsWhatNoOptionAllows) {
     }
 }
 
-TEST(CommandLineOptions, HelpStopsParsingAndListsEveryOption) {
+TEST(CommandLineOptionsTest, HelpStopsParsingAndListsEveryOption) {
     const ParsedOptions options = ParseOptions(kTestCommand, {"--help", "--bogus"});
     EXPECT_TRUE(options.HelpRequested());
     const std::string help = HelpText(kTestCommand);
@@ -181,7 +181,7 @@ TEST(CommandLineOptions, HelpStopsParsingAndListsEveryOption) {
         EXPECT_NE(help.find("--" + option.name), std::string::npos);
 }
 
-TEST(CommandLineOptions, GuardMapsErrorsToExitCodes) {
+TEST(CommandLineOptionsTest, GuardMapsErrorsToExitCodes) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(RunGuarded("test", []() -> int { throw UsageError("bad size"); }), kExitUsageError);
     EXPECT_EQ(RunGuarded("test", []() -> int { throw RuntimeError("no module"); }), kExitRuntimeError);

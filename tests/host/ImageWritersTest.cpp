@@ -72,7 +72,7 @@ void ExpectSameAsSurface(const Image& image, const kit::Surface& surface, int to
     ExpectSameAs(image, Snapshot(surface), tolerance);
 }
 
-TEST(ImageWriters, PngHoldsTheSurfaceExactly) {
+TEST(ImageWritersTest, PngHoldsTheSurfaceExactly) {
     TempDir dir;
     for (const bool gradient : {false, true}) {
         const kit::Surface surface = gradient ? Gradient(64, 48) : ScreenLike(37, 21);
@@ -84,7 +84,7 @@ TEST(ImageWriters, PngHoldsTheSurfaceExactly) {
     }
 }
 
-TEST(ImageWriters, PngFailureNamesTheFileAndLeavesNothingBehind) {
+TEST(ImageWritersTest, PngFailureNamesTheFileAndLeavesNothingBehind) {
     TempDir dir;
     std::string error;
     EXPECT_FALSE(WritePng(dir / "missing/frame.png", ScreenLike(4, 4), error));
@@ -92,7 +92,7 @@ TEST(ImageWriters, PngFailureNamesTheFileAndLeavesNothingBehind) {
     EXPECT_EQ(error.find('\n'), std::string::npos);
 }
 
-TEST(ImageWriters, WritingOverALinkedFrameLeavesItsTwinAlone) {
+TEST(ImageWritersTest, WritingOverALinkedFrameLeavesItsTwinAlone) {
     TempDir dir;
     std::string error;
     const kit::Surface first = ScreenLike(8, 8);
@@ -111,7 +111,7 @@ TEST(ImageWriters, WritingOverALinkedFrameLeavesItsTwinAlone) {
     ExpectSameAsSurface(*ReadPng(dir / "b.png"), first);
 }
 
-TEST(ImageWriters, GifFramesComposeToEachSurfaceWithTheirDelays) {
+TEST(ImageWritersTest, GifFramesComposeToEachSurfaceWithTheirDelays) {
     TempDir dir;
     const std::string path = dir / "run.gif";
     GifWriter gif;
@@ -163,7 +163,7 @@ TEST(ImageWriters, GifFramesComposeToEachSurfaceWithTheirDelays) {
     EXPECT_EQ(testing_support::ReadFile(path).substr(0, 6), "GIF89a");
 }
 
-TEST(ImageWriters, GifDelaysAddUpOverTheRunAndLongOnesAreCarriedOn) {
+TEST(ImageWritersTest, GifDelaysAddUpOverTheRunAndLongOnesAreCarriedOn) {
     TempDir dir;
     std::string error;
     struct Case {
@@ -198,7 +198,7 @@ TEST(ImageWriters, GifDelaysAddUpOverTheRunAndLongOnesAreCarriedOn) {
     }
 }
 
-TEST(ImageWriters, GifWithManyColoursFallsBackToTheColourCube) {
+TEST(ImageWritersTest, GifWithManyColoursFallsBackToTheColourCube) {
     TempDir dir;
     std::string error;
     const kit::Surface gradient = Gradient(64, 64);
@@ -213,7 +213,7 @@ TEST(ImageWriters, GifWithManyColoursFallsBackToTheColourCube) {
     ExpectSameAsSurface(frames->front().image, gradient, 26);
 }
 
-TEST(ImageWriters, PaletteIsExactUpTo256Colours) {
+TEST(ImageWritersTest, PaletteIsExactUpTo256Colours) {
     for (int colours : {1, 2, 3, 255, 256, 257}) {
         SCOPED_TRACE(colours);
         kit::Surface surface(colours, 2);
@@ -240,7 +240,7 @@ TEST(ImageWriters, PaletteIsExactUpTo256Colours) {
     }
 }
 
-TEST(ImageWriters, GifFailuresAreReported) {
+TEST(ImageWritersTest, GifFailuresAreReported) {
     TempDir dir;
     std::string error;
     GifWriter gif;
@@ -258,7 +258,7 @@ TEST(ImageWriters, GifFailuresAreReported) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
-TEST(ImageWriters, FrameChangesFindTheSmallestChangedRectangle) {
+TEST(ImageWritersTest, FrameChangesFindTheSmallestChangedRectangle) {
     kit::Surface surface(20, 10);
     FrameChanges changes(20, 10);
     EXPECT_EQ(changes.Update(surface), (kit::IntRect{0, 0, 19, 9}));

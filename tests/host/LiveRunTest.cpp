@@ -35,7 +35,7 @@ struct ScheduleCase {
     std::vector<ScheduleStep> steps;
 };
 
-TEST(LiveTickSchedule, KeepsCadenceAndDropsTicksMissedDuringAPause) {
+TEST(LiveRunTickScheduleTest, KeepsCadenceAndDropsTicksMissedDuringAPause) {
     const ScheduleCase cases[] = {
         {"on time keeps the cadence",
          0,
@@ -68,7 +68,7 @@ TEST(LiveTickSchedule, KeepsCadenceAndDropsTicksMissedDuringAPause) {
     }
 }
 
-TEST(LiveTickSchedule, WaitsAreRoundedUpToWholeMilliseconds) {
+TEST(LiveRunTickScheduleTest, WaitsAreRoundedUpToWholeMilliseconds) {
     const struct {
         long long due, now;
         int expected;
@@ -89,7 +89,7 @@ public:
     int64_t area = 0;
 };
 
-class LiveScreenTest : public ::testing::Test {
+class LiveRunScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
@@ -102,7 +102,7 @@ protected:
     CountingPresenter m_presenter;
 };
 
-TEST_F(LiveScreenTest, ShowsBlackAtStartThenTicksOnlyWhenDueAtTheTickTheSaverSet) {
+TEST_F(LiveRunScreenTest, ShowsBlackAtStartThenTicksOnlyWhenDueAtTheTickTheSaverSet) {
     LiveScreen screen(*m_module, m_settings, m_presenter);
     const LiveClock::time_point start = At(1000000);
     screen.Start(Size{64, 48}, start);
@@ -119,7 +119,7 @@ TEST_F(LiveScreenTest, ShowsBlackAtStartThenTicksOnlyWhenDueAtTheTickTheSaverSet
     EXPECT_EQ(screen.Frame(), 2);
 }
 
-TEST_F(LiveScreenTest, StartingAgainBeginsANewRunAtTheNewSizeFromFrameZero) {
+TEST_F(LiveRunScreenTest, StartingAgainBeginsANewRunAtTheNewSizeFromFrameZero) {
     LiveScreen screen(*m_module, m_settings, m_presenter);
     screen.Start(Size{64, 48}, At(0));
     screen.TickIfDue(At(0));
@@ -135,7 +135,7 @@ TEST_F(LiveScreenTest, StartingAgainBeginsANewRunAtTheNewSizeFromFrameZero) {
     EXPECT_FALSE(screen.TickIfDue(At(100000)));
 }
 
-TEST(LivePlacement, ScalesByTheLargestWholeFactorThatFitsCentred) {
+TEST(LiveRunPlacementTest, ScalesByTheLargestWholeFactorThatFitsCentred) {
     const struct {
         Size render, window;
         int32_t factor, left, top;
@@ -157,7 +157,7 @@ TEST(LivePlacement, ScalesByTheLargestWholeFactorThatFitsCentred) {
     }
 }
 
-TEST(LivePlacement, MapsRenderRectanglesToWindowPixelsClipped) {
+TEST(LiveRunPlacementTest, MapsRenderRectanglesToWindowPixelsClipped) {
     const Placement placement{3, 10, 20};
     EXPECT_EQ(placement.ToWindow({1, 2, 1, 2}, Size{100, 100}), (kit::IntRect{13, 26, 15, 28}));
     EXPECT_EQ(placement.ToWindow({0, 0, 99, 99}, Size{100, 100}), (kit::IntRect{10, 20, 99, 99}));
@@ -167,7 +167,7 @@ TEST(LivePlacement, MapsRenderRectanglesToWindowPixelsClipped) {
 }
 
 // A 2 x 2 surface of four colours, converted into a small target.
-class LiveBlitTest : public ::testing::Test {
+class LiveRunBlitTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_surface.SetPixel(0, 0, rgb_color{255, 0, 0, 255});
@@ -194,7 +194,7 @@ protected:
     std::vector<uint8_t> m_bytes;
 };
 
-TEST_F(LiveBlitTest, ConvertsToEachLayoutWithBlocksOfTheScaleFactor) {
+TEST_F(LiveRunBlitTest, ConvertsToEachLayoutWithBlocksOfTheScaleFactor) {
     const PixelLayout rgb565{0xF800, 0x07E0, 0x001F, 0, 2, ByteOrder::LsbFirst};
     const PixelLayout bgr888msb{0x0000FF, 0x00FF00, 0xFF0000, 0, 3, ByteOrder::MsbFirst};
     const PixelLayout argb32{0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000, 4, ByteOrder::LsbFirst};
@@ -225,7 +225,7 @@ TEST_F(LiveBlitTest, ConvertsToEachLayoutWithBlocksOfTheScaleFactor) {
     }
 }
 
-TEST_F(LiveBlitTest, ConvertsOnlyTheRectangleGivenAndClipsToTheTarget) {
+TEST_F(LiveRunBlitTest, ConvertsOnlyTheRectangleGivenAndClipsToTheTarget) {
     const PixelLayout xrgb{0xFF0000, 0x00FF00, 0x0000FF, 0, 4, ByteOrder::LsbFirst};
     PixelTarget target = Target(4, 4, xrgb);
     BlitScaled(m_surface, kit::IntRect{1, 1, 1, 1}, Placement{2, 0, 0}, target);
@@ -247,7 +247,7 @@ TEST_F(LiveBlitTest, ConvertsOnlyTheRectangleGivenAndClipsToTheTarget) {
     EXPECT_EQ(ValueAt(target, 1, 1), 0xFF000000u) << "black, opaque";
 }
 
-TEST(LiveWindowId, ReadsHexAndDecimalAsDaemonsWriteThem) {
+TEST(LiveRunWindowIdTest, ReadsHexAndDecimalAsDaemonsWriteThem) {
     const struct {
         const char* text;
         std::optional<uint32_t> id;

@@ -29,7 +29,7 @@ std::string ElfHeader(uint16_t type) {
     return std::string(reinterpret_cast<const char*>(&header), sizeof header);
 }
 
-TEST(ModuleLoader, RefusesWhatIsNotAModuleWithOneLineNamingThePath) {
+TEST(ModuleLoaderTest, RefusesWhatIsNotAModuleWithOneLineNamingThePath) {
     TempDir dir;
     WriteFile(dir / "text", "just some text\n");
     WriteFile(dir / "empty", "");
@@ -62,7 +62,7 @@ TEST(ModuleLoader, RefusesWhatIsNotAModuleWithOneLineNamingThePath) {
     }
 }
 
-TEST(ModuleLoader, RefusesAnUnreadableFile) {
+TEST(ModuleLoaderTest, RefusesAnUnreadableFile) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode";
     TempDir dir;
     const std::string path = dir / "locked.so";
@@ -73,7 +73,7 @@ TEST(ModuleLoader, RefusesAnUnreadableFile) {
     EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
 }
 
-TEST(ModuleLoader, BothBuildsLoadAndGetTheSettingsAndTheirImage) {
+TEST(ModuleLoaderTest, BothBuildsLoadAndGetTheSettingsAndTheirImage) {
     for (const std::string& path : {testing_support::R5ModulePath(), testing_support::R45ModulePath()}) {
         SCOPED_TRACE(path);
         std::string error;
@@ -104,7 +104,7 @@ TEST(ModuleLoader, BothBuildsLoadAndGetTheSettingsAndTheirImage) {
     }
 }
 
-TEST(ModuleLoader, ImagesAreUnregisteredWhenTheModuleCloses) {
+TEST(ModuleLoaderTest, ImagesAreUnregisteredWhenTheModuleCloses) {
     std::string error;
     image_id image = -1;
     {
@@ -117,7 +117,7 @@ TEST(ModuleLoader, ImagesAreUnregisteredWhenTheModuleCloses) {
     EXPECT_NE(get_image_info(image, &info), B_OK);
 }
 
-TEST(ModuleLoader, DefaultModuleIsTheR5BuildBesideTheProgram) {
+TEST(ModuleLoaderTest, DefaultModuleIsTheR5BuildBesideTheProgram) {
     // The tests run from the build tree's bin/, as crashmime does.
     struct stat found {};
     struct stat built {};

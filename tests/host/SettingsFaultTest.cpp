@@ -156,9 +156,9 @@ std::function<ssize_t(int, const void*, size_t)> WriteUntilFull(size_t budget) {
     };
 }
 
-class SettingsFault : public ::testing::Test {
+class SettingsFaultTest : public ::testing::Test {
 protected:
-    SettingsFault() : m_path(m_dir / "settings") {
+    SettingsFaultTest() : m_path(m_dir / "settings") {
         std::string error;
         if (!SaveSettings(m_path, m_old, error)) ADD_FAILURE() << error;
         m_oldText = ReadFile(m_path);
@@ -179,7 +179,7 @@ protected:
     std::string m_newText;
 };
 
-TEST_F(SettingsFault, AStepThatFailsLeavesTheOldFileAndSaysWhy) {
+TEST_F(SettingsFaultTest, AStepThatFailsLeavesTheOldFileAndSaysWhy) {
     struct Case {
         Step step;
         int error;
@@ -209,7 +209,7 @@ TEST_F(SettingsFault, AStepThatFailsLeavesTheOldFileAndSaysWhy) {
 
 // A save that the next load would refuse would lose every setting: it fails
 // instead, before the old file is touched.
-TEST_F(SettingsFault, SettingsThatWouldNotReadBackAreNotSaved) {
+TEST_F(SettingsFaultTest, SettingsThatWouldNotReadBackAreNotSaved) {
     struct Case {
         const char* what;
         BMessage settings;
@@ -227,7 +227,7 @@ TEST_F(SettingsFault, SettingsThatWouldNotReadBackAreNotSaved) {
     }
 }
 
-TEST_F(SettingsFault, ADiskThatFillsAtAnyByteLeavesTheOldFile) {
+TEST_F(SettingsFaultTest, ADiskThatFillsAtAnyByteLeavesTheOldFile) {
     for (size_t budget = 0; budget < m_newText.size(); budget += budget < 64 ? 1 : 97) {
         SCOPED_TRACE("full after " + std::to_string(budget) + " bytes");
         SaveSteps steps = SaveSteps::System();
@@ -248,7 +248,7 @@ TEST_F(SettingsFault, ADiskThatFillsAtAnyByteLeavesTheOldFile) {
 // The process is killed just before or just after a step (or partway through
 // the file's bytes): the settings file is the old one or the new one, never a
 // part of either. A temporary file may stay behind; it is not the settings.
-TEST_F(SettingsFault, AProcessKilledAtAnyStepLeavesTheOldFileOrTheNewOne) {
+TEST_F(SettingsFaultTest, AProcessKilledAtAnyStepLeavesTheOldFileOrTheNewOne) {
     enum class When { Before, After };
     struct Case {
         Step step;
@@ -318,7 +318,7 @@ TEST_F(SettingsFault, AProcessKilledAtAnyStepLeavesTheOldFileOrTheNewOne) {
     }
 }
 
-TEST_F(SettingsFault, AProcessKilledPartwayThroughTheBytesLeavesTheOldFile) {
+TEST_F(SettingsFaultTest, AProcessKilledPartwayThroughTheBytesLeavesTheOldFile) {
     for (const size_t budget :
          {size_t(0), size_t(1), size_t(40), m_newText.size() / 2, m_newText.size() - 1}) {
         SCOPED_TRACE("killed after " + std::to_string(budget) + " bytes");
@@ -347,7 +347,7 @@ TEST_F(SettingsFault, AProcessKilledPartwayThroughTheBytesLeavesTheOldFile) {
 
 // A real full disk: a tmpfs of two pages, one holding the old file and the
 // other taken by a filler.
-TEST(SettingsFaultDisk, AFullTmpfsFailsTheSaveAndKeepsTheOldFile) {
+TEST(SettingsFaultDiskTest, AFullTmpfsFailsTheSaveAndKeepsTheOldFile) {
     TempDir dir;
     ScopedTmpfs disk(dir.Path(), "size=8k,mode=0755");
     if (!disk.Mounted())
@@ -380,7 +380,7 @@ TEST(SettingsFaultDisk, AFullTmpfsFailsTheSaveAndKeepsTheOldFile) {
 
 // A read-only settings folder: a read-only mount where the process may mount
 // (root ignores permission bits), else the error such a folder gives.
-TEST(SettingsFaultReadOnly, AReadOnlyFolderIsAClearErrorAndTheSettingsStay) {
+TEST(SettingsFaultReadOnlyTest, AReadOnlyFolderIsAClearErrorAndTheSettingsStay) {
     TempDir home;
     const std::string folder = home / "config";
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
@@ -420,7 +420,7 @@ TEST(SettingsFaultReadOnly, AReadOnlyFolderIsAClearErrorAndTheSettingsStay) {
 
 // Two processes saving over and over while a third reads: every read finds one
 // whole file, and at the end no temporary file is left.
-TEST(SettingsFaultConcurrent, TwoProgramsSavingAtOnceLeaveOneWholeFile) {
+TEST(SettingsFaultConcurrentTest, TwoProgramsSavingAtOnceLeaveOneWholeFile) {
     TempDir dir;
     const std::string path = dir / "settings";
     const std::string texts[2] = {FormatSettings(Settings(1, 10, 2000, 'a')),
@@ -462,7 +462,7 @@ TEST(SettingsFaultConcurrent, TwoProgramsSavingAtOnceLeaveOneWholeFile) {
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"settings"});
 }
 
-TEST(SettingsFaultConcurrent, TwoConfigCommandsAtOnceLeaveOneOfTheirSettings) {
+TEST(SettingsFaultConcurrentTest, TwoConfigCommandsAtOnceLeaveOneOfTheirSettings) {
     TempDir home;
     const std::string path = testing_support::SettingsPathIn(home);
     for (int round = 0; round < 4; ++round) {

@@ -16,7 +16,7 @@ using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-TEST(SettingsStore, SavedFieldsReadBackWithTheirTypes) {
+TEST(SettingsStoreTest, SavedFieldsReadBackWithTheirTypes) {
     TempDir dir;
     const std::string path = dir / "sub/folder/settings";
     BMessage settings;
@@ -53,7 +53,7 @@ TEST(SettingsStore, SavedFieldsReadBackWithTheirTypes) {
     EXPECT_FALSE(testing_support::FileExists(path + ".tmp"));
 }
 
-TEST(SettingsStore, AFieldStoredWithAnotherTypeKeepsThatType) {
+TEST(SettingsStoreTest, AFieldStoredWithAnotherTypeKeepsThatType) {
     TempDir dir;
     WriteFile(dir / "settings", "# crashmime settings\ntype string 9\ninterval int64 40\n");
     std::vector<std::string> warnings;
@@ -67,14 +67,14 @@ TEST(SettingsStore, AFieldStoredWithAnotherTypeKeepsThatType) {
     EXPECT_EQ(interval, 40);
 }
 
-TEST(SettingsStore, AMissingFileGivesTheDefaultsSilently) {
+TEST(SettingsStoreTest, AMissingFileGivesTheDefaultsSilently) {
     TempDir dir;
     std::vector<std::string> warnings;
     EXPECT_TRUE(LoadSettings(dir / "absent", warnings).IsEmpty());
     EXPECT_TRUE(warnings.empty());
 }
 
-TEST(SettingsStore, ADamagedFileGivesTheDefaultsAndNamesTheLine) {
+TEST(SettingsStoreTest, ADamagedFileGivesTheDefaultsAndNamesTheLine) {
     struct Case {
         const char* what;
         std::string text;
@@ -114,7 +114,7 @@ TEST(SettingsStore, ADamagedFileGivesTheDefaultsAndNamesTheLine) {
     }
 }
 
-TEST(SettingsStore, ToleratesWindowsLineEndsCommentsAndAMissingLastNewline) {
+TEST(SettingsStoreTest, ToleratesWindowsLineEndsCommentsAndAMissingLastNewline) {
     TempDir dir;
     WriteFile(dir / "settings", "# comment\r\n\r\ntype int32 7\r\ninterval int32 20");
     std::vector<std::string> warnings;
@@ -128,7 +128,7 @@ TEST(SettingsStore, ToleratesWindowsLineEndsCommentsAndAMissingLastNewline) {
     EXPECT_EQ(interval, 20);
 }
 
-TEST(SettingsStore, FilesOfTheWrongKindOrSizeGiveTheDefaultsAndAWarning) {
+TEST(SettingsStoreTest, FilesOfTheWrongKindOrSizeGiveTheDefaultsAndAWarning) {
     TempDir dir;
     ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0755), 0);
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
@@ -150,7 +150,7 @@ TEST(SettingsStore, FilesOfTheWrongKindOrSizeGiveTheDefaultsAndAWarning) {
     }
 }
 
-TEST(SettingsStore, AFileJustWithinTheSizeLimitIsRead) {
+TEST(SettingsStoreTest, AFileJustWithinTheSizeLimitIsRead) {
     TempDir dir;
     std::string text = "type int32 5\n";
     const std::string comment = "# " + std::string(97, '-') + "\n";
@@ -165,7 +165,7 @@ TEST(SettingsStore, AFileJustWithinTheSizeLimitIsRead) {
     EXPECT_TRUE(warnings.empty());
 }
 
-TEST(SettingsStore, ASaveReplacesTheFileWholeAndAFailedSaveLeavesItAlone) {
+TEST(SettingsStoreTest, ASaveReplacesTheFileWholeAndAFailedSaveLeavesItAlone) {
     TempDir dir;
     const std::string path = dir / "settings";
     WriteFile(path, "type int32 3\n");
@@ -198,7 +198,7 @@ TEST(SettingsStore, ASaveReplacesTheFileWholeAndAFailedSaveLeavesItAlone) {
     EXPECT_EQ(ReadFile(dir / "plain"), "not a folder");
 }
 
-TEST(SettingsStore, DefaultPathFollowsXdgConfigHomeThenHome) {
+TEST(SettingsStoreTest, DefaultPathFollowsXdgConfigHomeThenHome) {
     const char* savedXdg = std::getenv("XDG_CONFIG_HOME");
     const char* savedHome = std::getenv("HOME");
     const std::string xdg = savedXdg != nullptr ? savedXdg : "";

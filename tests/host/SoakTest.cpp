@@ -67,7 +67,7 @@ int64_t LiveHeapBytes() {
 #endif
 }
 
-TEST(Soak, RandomCycleAtIntervalZeroKeepsMemoryFlat) {
+TEST(SoakTest, RandomCycleAtIntervalZeroKeepsMemoryFlat) {
     const int64_t ticks = SoakTicks();
     kit::UseSimulatedClock(int64_t(1000000) * 1000000);
     BMessage settings;

@@ -14,12 +14,12 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-class Clock : public ::testing::Test {
+class ClockTest : public ::testing::Test {
 protected:
     void TearDown() override { kit::UseRealClock(); }
 };
 
-TEST_F(Clock, SimulatedSnoozeAdvancesAndReturnsAtOnce) {
+TEST_F(ClockTest, SimulatedSnoozeAdvancesAndReturnsAtOnce) {
     kit::UseSimulatedClock(1000000);
     ASSERT_EQ(kit::CurrentClockMode(), kit::ClockMode::Simulated);
     const auto before = SteadyClock::now();
@@ -29,7 +29,7 @@ TEST_F(Clock, SimulatedSnoozeAdvancesAndReturnsAtOnce) {
     EXPECT_EQ(system_time(), kit::SimulatedNow());
 }
 
-TEST_F(Clock, RealTimeClockFollowsInWholeSeconds) {
+TEST_F(ClockTest, RealTimeClockFollowsInWholeSeconds) {
     struct Case {
         int64_t start;
         std::vector<bigtime_t> snoozes;
@@ -52,7 +52,7 @@ TEST_F(Clock, RealTimeClockFollowsInWholeSeconds) {
     }
 }
 
-TEST_F(Clock, SnoozeTotalsCountFromTheLastSwitch) {
+TEST_F(ClockTest, SnoozeTotalsCountFromTheLastSwitch) {
     kit::UseSimulatedClock(0);
     snooze(50000);
     snooze(250000);
@@ -75,7 +75,7 @@ TEST_F(Clock, SnoozeTotalsCountFromTheLastSwitch) {
     EXPECT_EQ(kit::SimulatedNow(), 42);
 }
 
-TEST_F(Clock, ConcurrentSimulatedSnoozesAllCount) {
+TEST_F(ClockTest, ConcurrentSimulatedSnoozesAllCount) {
     kit::UseSimulatedClock(0);
     constexpr int kCalls = 10000;
     auto work = [] {
@@ -89,7 +89,7 @@ TEST_F(Clock, ConcurrentSimulatedSnoozesAllCount) {
     EXPECT_EQ(kit::SimulatedNow(), 6 * kCalls);
 }
 
-TEST_F(Clock, RealModeReallySleeps) {
+TEST_F(ClockTest, RealModeReallySleeps) {
     kit::UseSimulatedClock(0);
     kit::UseRealClock();
     ASSERT_EQ(kit::CurrentClockMode(), kit::ClockMode::Real);

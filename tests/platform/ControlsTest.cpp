@@ -43,7 +43,7 @@ const void* SourceOf(const BMessage& message) {
 
 }  // namespace
 
-TEST(TextViewTest, EachInsertGetsTheFontAndColourSetBeforeIt) {
+TEST(ControlsTextViewTest, EachInsertGetsTheFontAndColourSetBeforeIt) {
     BTextView text(BRect(0, 0, 99, 99), "text", BRect(5, 0, 94, 99), B_FOLLOW_NONE, B_WILL_DRAW);
     text.SetStylable(true);
     const BFont bold = Sized(be_bold_font, 12);
@@ -68,7 +68,7 @@ TEST(TextViewTest, EachInsertGetsTheFontAndColourSetBeforeIt) {
     EXPECT_EQ(runs[2].color, kRed);
 }
 
-TEST(TextViewTest, APlainTextViewHasOneFontForAllItsText) {
+TEST(ControlsTextViewTest, APlainTextViewHasOneFontForAllItsText) {
     BTextView text(BRect(0, 0, 99, 99), "text", BRect(0, 0, 99, 99), B_FOLLOW_NONE, B_WILL_DRAW);
     text.SetStylable(false);
     text.Insert("first ");
@@ -79,7 +79,7 @@ TEST(TextViewTest, APlainTextViewHasOneFontForAllItsText) {
     EXPECT_TRUE(text.Runs()[0].font == big);
 }
 
-TEST(TextViewTest, LinesBreakAtNewlinesAndWrapAtTheLastBlankThatFits) {
+TEST(ControlsTextViewTest, LinesBreakAtNewlinesAndWrapAtTheLastBlankThatFits) {
     // Cells of 8 pixels, lines of 11 + 3 = 14; the text rectangle holds 10 cells.
     kit::ScopedFontEngine engine(std::make_shared<kit::FixedMetricsFontEngine>(8, 11.0f, 3.0f));
     testing_support::RootView root(100, 80);
@@ -106,7 +106,7 @@ TEST(TextViewTest, LinesBreakAtNewlinesAndWrapAtTheLastBlankThatFits) {
     EXPECT_EQ(root.surface.PixelAt(5 + 7 * 8 + 2, 2), testing_support::kWhite);
 }
 
-TEST(MenuTest, RadioModeKeepsOneItemMarkedOtherwiseMarksAreIndependent) {
+TEST(ControlsMenuTest, RadioModeKeepsOneItemMarkedOtherwiseMarksAreIndependent) {
     for (const bool radio : {true, false}) {
         BMenu menu("menu");
         menu.SetRadioMode(radio);
@@ -122,7 +122,7 @@ TEST(MenuTest, RadioModeKeepsOneItemMarkedOtherwiseMarksAreIndependent) {
     }
 }
 
-TEST(MenuTest, IndexOfIsMinusOneForAnItemOfAnotherMenuOrNone) {
+TEST(ControlsMenuTest, IndexOfIsMinusOneForAnItemOfAnotherMenuOrNone) {
     BMenu menu("menu"), other("other");
     auto* mine = new BMenuItem("mine", new BMessage(kPick));
     auto* theirs = new BMenuItem("theirs", new BMessage(kPick));
@@ -135,7 +135,7 @@ TEST(MenuTest, IndexOfIsMinusOneForAnItemOfAnotherMenuOrNone) {
     EXPECT_EQ(menu.CountItems(), 1);
 }
 
-TEST(MenuFieldTest, ButtonShowsTheMarkedItemOrTheMenuName) {
+TEST(ControlsMenuFieldTest, ButtonShowsTheMarkedItemOrTheMenuName) {
     struct Case {
         bool labelFromMarked;
         int32 marked;  // -1 for none
@@ -157,7 +157,7 @@ TEST(MenuFieldTest, ButtonShowsTheMarkedItemOrTheMenuName) {
     }
 }
 
-TEST(SliderTest, ValuesStayWithinTheLimitsAndMapOntoTheBar) {
+TEST(ControlsSliderTest, ValuesStayWithinTheLimitsAndMapOntoTheBar) {
     BSlider slider(BRect(0, 0, 200, 50), "slider", "label", new BMessage(kSet), 1, 30);
     const int32 tries[][2] = {{-5, 1}, {0, 1}, {1, 1}, {15, 15}, {30, 30}, {31, 30}};
     for (const auto& t : tries) {

@@ -309,7 +309,7 @@ TEST(FontTest, TextDrawsTheSameFromSeveralThreads) {
 // and a font's glyphs rendered. Threads that start together and take the same
 // fonts in turn open faces and render glyphs while others read them, and must
 // all see what one thread alone sees.
-TEST(FontThreads, MeasuresAgreeWhenTakenFirstOnSeveralThreadsAtOnce) {
+TEST(FontThreadsTest, MeasuresAgreeWhenTakenFirstOnSeveralThreadsAtOnce) {
     struct Measures {
         std::vector<float> heights;
         std::vector<int32_t> advances;

@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(ImageInfo, NamesARegisteredImage) {
+TEST(ImageInfoTest, NamesARegisteredImage) {
     const image_id module = kit::RegisterImage("/opt/savers/Crashmime for BeOS R5");
     const image_id program = kit::RegisterImage("/usr/bin/crashmime", B_APP_IMAGE);
     ASSERT_GT(module, 0);
@@ -27,7 +27,7 @@ TEST(ImageInfo, NamesARegisteredImage) {
     kit::UnregisterImage(program);
 }
 
-TEST(ImageInfo, UnknownAndUnloadedIdsAreBadImageIds) {
+TEST(ImageInfoTest, UnknownAndUnloadedIdsAreBadImageIds) {
     image_info info;
     const image_id ids[] = {0, -1, 0x7fffffff};
     for (image_id id : ids) EXPECT_EQ(get_image_info(id, &info), B_BAD_IMAGE_ID) << id;
@@ -42,7 +42,7 @@ TEST(ImageInfo, UnknownAndUnloadedIdsAreBadImageIds) {
     kit::UnregisterImage(next);
 }
 
-TEST(ImageInfo, RefusesWhatCannotBeAnsweredWhole) {
+TEST(ImageInfoTest, RefusesWhatCannotBeAnsweredWhole) {
     const image_id image = kit::RegisterImage("/tmp/short.so");
     EXPECT_EQ(_get_image_info(image, nullptr, sizeof(image_info)), B_BAD_VALUE);
     image_info info;

@@ -10,7 +10,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(Locker, NestsOnTheHoldingThread) {
+TEST(LockerTest, NestsOnTheHoldingThread) {
     BLocker lock;
     EXPECT_FALSE(lock.IsLocked());
     EXPECT_TRUE(lock.Lock());
@@ -25,7 +25,7 @@ TEST(Locker, NestsOnTheHoldingThread) {
     EXPECT_EQ(lock.CountLocks(), 0);
 }
 
-TEST(Locker, OtherThreadWaitsUntilEveryLevelIsReleased) {
+TEST(LockerTest, OtherThreadWaitsUntilEveryLevelIsReleased) {
     BLocker lock("saver");
     lock.Lock();
     lock.Lock();
@@ -48,7 +48,7 @@ TEST(Locker, OtherThreadWaitsUntilEveryLevelIsReleased) {
     EXPECT_FALSE(heldElsewhere);
 }
 
-TEST(Locker, UnlockFromANonHolderIsIgnored) {
+TEST(LockerTest, UnlockFromANonHolderIsIgnored) {
     BLocker lock;
     lock.Lock();
     std::thread([&] { lock.Unlock(); }).join();
@@ -67,7 +67,7 @@ TEST(Locker, UnlockFromANonHolderIsIgnored) {
     EXPECT_TRUE(acquired);
 }
 
-TEST(Locker, ExcludesTwoThreadsWithNestedLocking) {
+TEST(LockerTest, ExcludesTwoThreadsWithNestedLocking) {
     // The counter is plain on purpose: a lock that lets both threads in at once
     // loses increments (and the thread sanitizer build reports the race).
     BLocker lock;

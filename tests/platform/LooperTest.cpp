@@ -93,7 +93,7 @@ int32 IntField(const BMessage& message, const char* name) {
     return value;
 }
 
-TEST(Looper, DeliversInOrderOnItsOwnThreadWithTheLooperLocked) {
+TEST(LooperTest, DeliversInOrderOnItsOwnThreadWithTheLooperLocked) {
     BLooper looper("window");
     Recorder recorder;
     looper.AddHandler(&recorder);
@@ -133,7 +133,7 @@ TEST(Looper, DeliversInOrderOnItsOwnThreadWithTheLooperLocked) {
     EXPECT_FALSE(looper.IsRunning());
 }
 
-TEST(Looper, PostMessageTakesACopy) {
+TEST(LooperTest, PostMessageTakesACopy) {
     BLooper looper;
     Recorder recorder;
     looper.AddHandler(&recorder);
@@ -151,7 +151,7 @@ TEST(Looper, PostMessageTakesACopy) {
     EXPECT_EQ(IntField(messages[0], "interval"), 30);
 }
 
-TEST(Looper, RefusesForeignHandlersAndNullMessages) {
+TEST(LooperTest, RefusesForeignHandlersAndNullMessages) {
     BLooper looper;
     Recorder stranger;
     BMessage message('x   ');
@@ -159,7 +159,7 @@ TEST(Looper, RefusesForeignHandlersAndNullMessages) {
     EXPECT_EQ(looper.PostMessage(nullptr), B_BAD_VALUE);
 }
 
-TEST(Looper, QuitDeliversWhatWasPostedThenJoins) {
+TEST(LooperTest, QuitDeliversWhatWasPostedThenJoins) {
     BLooper looper;
     Gate gate;
     Recorder recorder;
@@ -185,7 +185,7 @@ TEST(Looper, QuitDeliversWhatWasPostedThenJoins) {
     EXPECT_EQ(looper.PostMessage('late'), B_ERROR);
 }
 
-TEST(Looper, QuitWhileTheCallerHoldsTheLockDoesNotDeadlock) {
+TEST(LooperTest, QuitWhileTheCallerHoldsTheLockDoesNotDeadlock) {
     BLooper looper;
     Recorder recorder;
     looper.AddHandler(&recorder);
@@ -199,7 +199,7 @@ TEST(Looper, QuitWhileTheCallerHoldsTheLockDoesNotDeadlock) {
     EXPECT_EQ(recorder.Messages().size(), 1u);
 }
 
-TEST(Handler, UnhandledMessagesGoToTheNextHandlerElseAreDropped) {
+TEST(LooperHandlerTest, UnhandledMessagesGoToTheNextHandlerElseAreDropped) {
     BLooper looper;
     Recorder parent;
     Recorder child('mine');  // handles only 'mine'
@@ -225,7 +225,7 @@ TEST(Handler, UnhandledMessagesGoToTheNextHandlerElseAreDropped) {
     looper.Quit();
 }
 
-TEST(Handler, RemovedOrDeletedHandlerGetsNoQueuedMessages) {
+TEST(LooperHandlerTest, RemovedOrDeletedHandlerGetsNoQueuedMessages) {
     BLooper looper;
     Recorder kept;
     looper.AddHandler(&kept);
@@ -263,7 +263,7 @@ private:
     int m_name = 0;
 };
 
-TEST(Invoker, PostsACopyWithWhenAndSourceToTheTargetsLooper) {
+TEST(LooperInvokerTest, PostsACopyWithWhenAndSourceToTheTargetsLooper) {
     BLooper looper;
     Recorder target;
     looper.AddHandler(&target);
@@ -300,7 +300,7 @@ TEST(Invoker, PostsACopyWithWhenAndSourceToTheTargetsLooper) {
     looper.Quit();
 }
 
-TEST(Invoker, CallsATargetWithoutALooperDirectly) {
+TEST(LooperInvokerTest, CallsATargetWithoutALooperDirectly) {
     Recorder target;
     BInvoker invoker(new BMessage('mInv'), &target);
     BMessage other('othr');
@@ -314,7 +314,7 @@ TEST(Invoker, CallsATargetWithoutALooperDirectly) {
     EXPECT_EQ(source, static_cast<void*>(&invoker));
 }
 
-TEST(Invoker, FindsTheLooperAttachedAfterSetTarget) {
+TEST(LooperInvokerTest, FindsTheLooperAttachedAfterSetTarget) {
     Recorder target;
     BInvoker invoker(new BMessage('late'), &target);
     BLooper looper;
@@ -327,7 +327,7 @@ TEST(Invoker, FindsTheLooperAttachedAfterSetTarget) {
     looper.Quit();
 }
 
-TEST(Invoker, FailsWithoutMessageOrTarget) {
+TEST(LooperInvokerTest, FailsWithoutMessageOrTarget) {
     Recorder target;
     BInvoker noMessage(nullptr, &target);
     EXPECT_EQ(noMessage.Invoke(), B_BAD_VALUE);

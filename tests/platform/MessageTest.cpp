@@ -71,7 +71,7 @@ const FieldCase kFieldCases[] = {
      }},
 };
 
-TEST(MessageFields, EachTypeRoundTrips) {
+TEST(MessageFieldsTest, EachTypeRoundTrips) {
     for (const FieldCase& c : kFieldCases) {
         SCOPED_TRACE(c.label);
         BMessage message('test');
@@ -89,7 +89,7 @@ TEST(MessageFields, EachTypeRoundTrips) {
     }
 }
 
-TEST(MessageFields, MissingNameIsNotFound) {
+TEST(MessageFieldsTest, MissingNameIsNotFound) {
     for (const FieldCase& c : kFieldCases) {
         SCOPED_TRACE(c.label);
         BMessage message;
@@ -99,7 +99,7 @@ TEST(MessageFields, MissingNameIsNotFound) {
     }
 }
 
-TEST(MessageFields, OtherTypeIsBadTypeBothWays) {
+TEST(MessageFieldsTest, OtherTypeIsBadTypeBothWays) {
     for (const FieldCase& stored : kFieldCases) {
         for (const FieldCase& asked : kFieldCases) {
             if (stored.type == asked.type) continue;
@@ -117,7 +117,7 @@ TEST(MessageFields, OtherTypeIsBadTypeBothWays) {
     }
 }
 
-TEST(MessageFields, NullNamesAndOutputsAreBadValues) {
+TEST(MessageFieldsTest, NullNamesAndOutputsAreBadValues) {
     BMessage message;
     int32 value = 0;
     const char* text = nullptr;
@@ -131,7 +131,7 @@ TEST(MessageFields, NullNamesAndOutputsAreBadValues) {
     EXPECT_EQ(message.FindString(nullptr, &text), B_BAD_VALUE);
 }
 
-TEST(MessageFields, RepeatedAddsKeepEveryValueInOrder) {
+TEST(MessageFieldsTest, RepeatedAddsKeepEveryValueInOrder) {
     BMessage message;
     for (int32 v : {10, 20, 30}) ASSERT_EQ(message.AddInt32("interval", v), B_OK);
     int32 value = 0;
@@ -144,7 +144,7 @@ TEST(MessageFields, RepeatedAddsKeepEveryValueInOrder) {
     EXPECT_EQ(message.CountNames(B_ANY_TYPE), 1);
 }
 
-TEST(MessageFields, ReplaceRemoveAndEmpty) {
+TEST(MessageFieldsTest, ReplaceRemoveAndEmpty) {
     BMessage message('sett');
     message.AddInt32("type", 4);
     message.AddString("name", "x");
@@ -164,7 +164,7 @@ TEST(MessageFields, ReplaceRemoveAndEmpty) {
     EXPECT_EQ(message.what, uint32('sett'));
 }
 
-TEST(MessageFields, GetInfoWalksFieldsOfATypeInOrder) {
+TEST(MessageFieldsTest, GetInfoWalksFieldsOfATypeInOrder) {
     BMessage message;
     message.AddInt32("type", 1);
     message.AddString("label", "a");
@@ -183,7 +183,7 @@ TEST(MessageFields, GetInfoWalksFieldsOfATypeInOrder) {
     EXPECT_EQ(message.CountNames(B_ANY_TYPE), 3);
 }
 
-TEST(MessageFields, CopiesAreIndependent) {
+TEST(MessageFieldsTest, CopiesAreIndependent) {
     BMessage original('mTyp');
     original.AddString("label", "SCO UNIX");
     original.AddInt32("index", 2);
@@ -206,7 +206,7 @@ TEST(MessageFields, CopiesAreIndependent) {
     EXPECT_TRUE(assigned.HasField("label", B_STRING_TYPE));
 }
 
-TEST(MessageFields, FoundStringSurvivesAddingOtherFields) {
+TEST(MessageFieldsTest, FoundStringSurvivesAddingOtherFields) {
     BMessage message;
     // A short string is held inside the field itself, not on the heap.
     message.AddString("label", "SCO UNIX");

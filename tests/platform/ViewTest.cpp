@@ -164,7 +164,7 @@ TEST_F(ViewTest, ChildViewsDrawInTheirOwnCoordinatesClippedToThemAndTheirParents
 
 // A root view keeps its clip between calls; whatever it was worked out from
 // may change in between, and the next call must clip to the new geometry.
-TEST(RootViewClip, FollowsTheFrameAndTheSurfaceBetweenCalls) {
+TEST(ViewRootClipTest, FollowsTheFrameAndTheSurfaceBetweenCalls) {
     using Change = void (*)(RootView & root, kit::Surface & other);
     struct Case {
         const char* name;
@@ -210,7 +210,7 @@ TEST(RootViewClip, FollowsTheFrameAndTheSurfaceBetweenCalls) {
 // Fills a few pixels wide take their own path; in every mode and pattern they
 // must leave the pixels a wider fill leaves in the same columns, and damage
 // exactly what they cover.
-TEST(NarrowFills, MatchTheSameColumnsOfAWideFill) {
+TEST(ViewNarrowFillsTest, MatchTheSameColumnsOfAWideFill) {
     const drawing_mode modes[] = {B_OP_COPY, B_OP_OVER, B_OP_SELECT, B_OP_ERASE, B_OP_INVERT, B_OP_ALPHA};
     const pattern patterns[] = {B_SOLID_HIGH, B_SOLID_LOW, B_MIXED_COLORS};
     constexpr int32 kLeft = 3, kTop = 1, kBottom = 5;

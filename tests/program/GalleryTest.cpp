@@ -42,7 +42,7 @@ std::vector<Picture> ReadList() {
     return pictures;
 }
 
-TEST(Gallery, ListsEveryCrashScreenAndThePreview) {
+TEST(GalleryTest, ListsEveryCrashScreenAndThePreview) {
     const std::vector<Picture> pictures = ReadList();
     std::vector<bool> types(8, false);
     bool preview = false;
@@ -60,7 +60,7 @@ TEST(Gallery, ListsEveryCrashScreenAndThePreview) {
     EXPECT_TRUE(preview);
 }
 
-TEST(Gallery, CommittedPicturesMatchWhatTheProgramDraws) {
+TEST(GalleryTest, CommittedPicturesMatchWhatTheProgramDraws) {
     TempDir home;
     for (const Picture& picture : ReadList()) {
         SCOPED_TRACE(picture.file);

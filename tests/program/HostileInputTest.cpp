@@ -219,7 +219,7 @@ std::vector<std::string> Expand(const std::vector<std::string>& args, const Temp
     return expanded;
 }
 
-TEST(HostileInput, EveryCaseEndsWithOneLineOrTheDefaultsAndAWarning) {
+TEST(HostileInputTest, EveryCaseEndsWithOneLineOrTheDefaultsAndAWarning) {
     const std::vector<HostileCase> cases = Cases();
     ASSERT_FALSE(cases.empty());
     // The cases are independent processes, each in its own home: run them side by side.
@@ -265,7 +265,7 @@ TEST(HostileInput, AnEmptyVideoDriverWithoutADisplayIsAOneLineError) {
 
 // $XSCREENSAVER_WINDOW (and --window-id) naming a window that is not there,
 // on a display that is: a window id never made, and one destroyed before the run.
-TEST(XvfbHostileInput, ADaemonWindowThatDoesNotExistIsAOneLineError) {
+TEST(HostileInputXvfbTest, ADaemonWindowThatDoesNotExistIsAOneLineError) {
     testing_support::XvfbServer server;
     ASSERT_TRUE(server.Ok());
     testing_support::ParentWindow gone(server, 320, 240);

@@ -17,7 +17,7 @@ using testing_support::FileExists;
 using testing_support::RunProcess;
 using testing_support::TempDir;
 
-TEST(Install, TheInstalledProgramRunsFromAMovedPrefix) {
+TEST(InstallTest, TheInstalledProgramRunsFromAMovedPrefix) {
     TempDir dir;
     const std::string first = dir / "first";
     const auto install = RunProcess({CRASHMIME_CMAKE, "--install", CRASHMIME_BINARY_DIR, "--prefix", first});
@@ -59,7 +59,7 @@ TEST(Install, TheInstalledProgramRunsFromAMovedPrefix) {
     }
 }
 
-TEST(Install, DaemonDescriptionOffersEveryCrashTypeAndTheIntervalRange) {
+TEST(InstallTest, DaemonDescriptionOffersEveryCrashTypeAndTheIntervalRange) {
     const std::string xml = testing_support::ReadFile(std::string(CRASHMIME_SOURCE_DIR) +
                                                       "/share/xscreensaver/config/crashmime.xml");
     ASSERT_FALSE(xml.empty());

@@ -137,7 +137,7 @@ const BuildCase kBuilds[] = {
     {kR45, {"libbe.so", "libnet.so", "libroot.so"}, {"instantiate_screen_saver"}},
 };
 
-TEST(ModuleBuild, DynamicSectionsNameTheBuild) {
+TEST(ModuleBuildTest, DynamicSectionsNameTheBuild) {
     for (const BuildCase& build : kBuilds) {
         SCOPED_TRACE(build.file);
         const std::optional<DynamicInfo> info = ReadDynamic(kModuleDir + "/" + build.file);
@@ -159,7 +159,7 @@ TEST(ModuleBuild, DynamicSectionsNameTheBuild) {
     }
 }
 
-TEST(ModuleBuild, OnlyR5CarriesAZeroVersionWord) {
+TEST(ModuleBuildTest, OnlyR5CarriesAZeroVersionWord) {
     const std::optional<DynamicInfo> r5 = ReadDynamic(kModuleDir + "/" + kR5);
     ASSERT_TRUE(r5.has_value());
     const Symbol* version = r5->Find("saverVersionID");
@@ -185,7 +185,7 @@ bool NamesTheScreenSaverClass(const std::string& symbol) {
 }
 
 // R4.5.x leaves BScreenSaver for the loading program; crashmime exports it.
-TEST(ModuleBuild, R45BindsTheScreenSaverKitFromTheHost) {
+TEST(ModuleBuildTest, R45BindsTheScreenSaverKitFromTheHost) {
     const std::optional<DynamicInfo> r45 = ReadDynamic(kModuleDir + "/" + kR45);
     const std::optional<DynamicInfo> host = ReadDynamic(CRASHMIME_HOST);
     ASSERT_TRUE(r45.has_value());
@@ -241,7 +241,7 @@ Outcome RunCaptured(const std::vector<std::string>& argv) {
     return outcome;
 }
 
-TEST(ModuleBuild, AHostWithoutTheScreenSaverKitNamesTheMissingSymbol) {
+TEST(ModuleBuildTest, AHostWithoutTheScreenSaverKitNamesTheMissingSymbol) {
     const Outcome r45 = RunCaptured({kProbe, kModuleDir + "/" + kR45});
     EXPECT_EQ(r45.exitCode, 1);
     EXPECT_TRUE(r45.out.empty());
@@ -259,7 +259,7 @@ TEST(ModuleBuild, AHostWithoutTheScreenSaverKitNamesTheMissingSymbol) {
 }
 
 // The host program supplies BScreenSaver, so both builds run in it alike.
-TEST(ModuleBuild, BothBuildsRunInTheHost) {
+TEST(ModuleBuildTest, BothBuildsRunInTheHost) {
     for (const BuildCase& build : kBuilds) {
         SCOPED_TRACE(build.file);
         char out[] = "/tmp/crashmime-preview-XXXXXX.png";
@@ -278,7 +278,7 @@ TEST(ModuleBuild, BothBuildsRunInTheHost) {
     }
 }
 
-TEST(ModuleBuild, AMissingLibraryIsNamed) {
+TEST(ModuleBuildTest, AMissingLibraryIsNamed) {
     // A copy of the module away from the kits: the probe has the kits it links
     // already loaded, but not the screen saver kit.
     char dir[] = "/tmp/crashmime-lonely-XXXXXX";
@@ -299,7 +299,7 @@ TEST(ModuleBuild, AMissingLibraryIsNamed) {
 
 // Installed, the modules sit in lib/crashmime/modules below the kits, with the
 // icon still in them.
-TEST(ModuleBuild, InstalledModulesFindTheKits) {
+TEST(ModuleBuildTest, InstalledModulesFindTheKits) {
     char prefix[] = "/tmp/crashmime-install-XXXXXX";
     ASSERT_NE(mkdtemp(prefix), nullptr);
     const Outcome install = RunCaptured({"cmake", "--install", CRASHMIME_BINARY_DIR, "--prefix", prefix});

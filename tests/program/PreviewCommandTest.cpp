@@ -17,7 +17,7 @@ using testing_support::TempDir;
 
 constexpr rgb_color kBlack{0, 0, 0, 255};
 
-TEST(PreviewCommand, WritesThePreviewFrame) {
+TEST(PreviewCommandTest, WritesThePreviewFrame) {
     TempDir home;
     const std::string out = home / "preview.png";
     const ProcessResult result = RunCrashmime({"preview", "--size", "80x60", "--out", out}, home);
@@ -31,7 +31,7 @@ TEST(PreviewCommand, WritesThePreviewFrame) {
     EXPECT_LT(image->Count(kBlack), 80 * 60);
 }
 
-TEST(PreviewCommand, AModuleWithoutItsIconIsARuntimeError) {
+TEST(PreviewCommandTest, AModuleWithoutItsIconIsARuntimeError) {
     TempDir home;
     // A copy of the module without the icon section, laid out as the build tree is.
     ASSERT_EQ(::mkdir((home / "modules").c_str(), 0755), 0);

@@ -53,7 +53,7 @@ std::optional<Image> RenderOne(const TempDir& home, const std::vector<std::strin
     return ReadPng(Frame(dir, 0));
 }
 
-TEST(RenderCommand, WritesOneBlackPictureAFrameAndAGifTimedByTheTick) {
+TEST(RenderCommandTest, WritesOneBlackPictureAFrameAndAGifTimedByTheTick) {
     TempDir home;
     const std::string dir = home / "frames";  // made by the render
     const std::string gif = home / "run.gif";
@@ -89,7 +89,7 @@ TEST(RenderCommand, WritesOneBlackPictureAFrameAndAGifTimedByTheTick) {
     EXPECT_FALSE(FileExists(gif + ".tmp"));
 }
 
-TEST(RenderCommand, GifAndPngFramesShowTheSamePictures) {
+TEST(RenderCommandTest, GifAndPngFramesShowTheSamePictures) {
     TempDir home;
     const std::string dir = home / "frames";
     const std::string gif = home / "run.gif";
@@ -121,7 +121,7 @@ TEST(RenderCommand, GifAndPngFramesShowTheSamePictures) {
     EXPECT_EQ(gifFrame + 1, frames->size());
 }
 
-TEST(RenderCommand, TheStartTimeMakesARandomRenderReproducible) {
+TEST(RenderCommandTest, TheStartTimeMakesARandomRenderReproducible) {
     TempDir home;
     const auto first = RenderOne(home, {"--type", "random", "--start-time", "4242"});
     const auto second = RenderOne(home, {"--type", "8", "--start-time", "4242"});
@@ -129,7 +129,7 @@ TEST(RenderCommand, TheStartTimeMakesARandomRenderReproducible) {
     EXPECT_TRUE(SamePixels(*first, *second));
 }
 
-TEST(RenderCommand, StoredSettingsAreReadAndTheCommandLineWinsForOneRun) {
+TEST(RenderCommandTest, StoredSettingsAreReadAndTheCommandLineWinsForOneRun) {
     TempDir home;
     const auto black = RenderOne(home, {"--type", "-1"});
     const auto windows = RenderOne(home, {"--type", "0"});
@@ -152,7 +152,7 @@ TEST(RenderCommand, StoredSettingsAreReadAndTheCommandLineWinsForOneRun) {
     EXPECT_TRUE(SamePixels(*wrongType, *windows));
 }
 
-TEST(RenderCommand, ADamagedSettingsFileIsNamedAndTheDefaultsAreUsed) {
+TEST(RenderCommandTest, ADamagedSettingsFileIsNamedAndTheDefaultsAreUsed) {
     TempDir home;
     const auto windows = RenderOne(home, {"--type", "0"});
     ASSERT_TRUE(windows);
@@ -168,7 +168,7 @@ TEST(RenderCommand, ADamagedSettingsFileIsNamedAndTheDefaultsAreUsed) {
     EXPECT_EQ(ReadFile(testing_support::SettingsPathIn(home)), damaged);
 }
 
-TEST(RenderCommand, AnyInt32SettingRuns) {
+TEST(RenderCommandTest, AnyInt32SettingRuns) {
     TempDir home;
     for (const char* type : {"-2147483648", "2147483647", "9"}) {
         for (const char* interval : {"-2147483648", "0", "2147483647"}) {
@@ -182,7 +182,7 @@ TEST(RenderCommand, AnyInt32SettingRuns) {
     }
 }
 
-TEST(RenderCommand, BadInputGetsOneLineAndTheRightExitCode) {
+TEST(RenderCommandTest, BadInputGetsOneLineAndTheRightExitCode) {
     TempDir home;
     WriteFile(home / "text.so", "not a module\n");
     WriteFile(home / "file", "x");
@@ -235,7 +235,7 @@ TEST(RenderCommand, BadInputGetsOneLineAndTheRightExitCode) {
     }
 }
 
-TEST(RenderCommand, AnUnreadableModuleIsARuntimeError) {
+TEST(RenderCommandTest, AnUnreadableModuleIsARuntimeError) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode";
     TempDir home;
     const std::string module = home / "locked.so";
@@ -246,7 +246,7 @@ TEST(RenderCommand, AnUnreadableModuleIsARuntimeError) {
     EXPECT_NE(result.err.find("cannot be read"), std::string::npos) << result.err;
 }
 
-TEST(RenderCommand, HelpListsTheOptions) {
+TEST(RenderCommandTest, HelpListsTheOptions) {
     TempDir home;
     for (const char* command : {"render", "preview"}) {
         const ProcessResult result = RunCrashmime({command, "--help"}, home);

@@ -92,7 +92,7 @@ Image PlacedOnBlack(const Image& render, int width, int height, int factor, int 
     return ::testing::AssertionFailure() << differences << " pixels differ from the render (-1: other size)";
 }
 
-class XvfbEmbedTest : public ::testing::Test {
+class XvfbRunEmbedTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_server.Ok()) << "Xvfb did not start (scripts/setup installs it)"; }
 
@@ -100,7 +100,7 @@ protected:
     XvfbServer m_server{{"640x480x24"}};
 };
 
-TEST_F(XvfbEmbedTest, DrawsTheScreenIntoTheGivenWindowHoweverItIsNamed) {
+TEST_F(XvfbRunEmbedTest, DrawsTheScreenIntoTheGivenWindowHoweverItIsNamed) {
     ParentWindow parent(m_server, 320, 240);
     const Image expected = RenderedNinetyX(m_home, 320, 240);
     const struct {
@@ -132,7 +132,7 @@ TEST_F(XvfbEmbedTest, DrawsTheScreenIntoTheGivenWindowHoweverItIsNamed) {
     }
 }
 
-TEST_F(XvfbEmbedTest, ShowsARenderSizeScaledUpCentredOnBlack) {
+TEST_F(XvfbRunEmbedTest, ShowsARenderSizeScaledUpCentredOnBlack) {
     ParentWindow parent(m_server, 400, 300);
     const Image render = RenderedNinetyX(m_home, 160, 120);
     BackgroundProcess run(
@@ -142,7 +142,7 @@ TEST_F(XvfbEmbedTest, ShowsARenderSizeScaledUpCentredOnBlack) {
     EXPECT_TRUE(Shows(m_server, parent.Id(), PlacedOnBlack(render, 400, 300, 2, 40, 30))) << run.Stderr();
 }
 
-TEST_F(XvfbEmbedTest, EndsWithinASecondOfSigtermOrSigint) {
+TEST_F(XvfbRunEmbedTest, EndsWithinASecondOfSigtermOrSigint) {
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
         ParentWindow parent(m_server, 320, 240);
@@ -162,7 +162,7 @@ TEST_F(XvfbEmbedTest, EndsWithinASecondOfSigtermOrSigint) {
     }
 }
 
-TEST_F(XvfbEmbedTest, EndsWhenTheWindowIsDestroyed) {
+TEST_F(XvfbRunEmbedTest, EndsWhenTheWindowIsDestroyed) {
     ParentWindow parent(m_server, 320, 240);
     BackgroundProcess run(CrashmimeArgv({"run", "-window-id", Decimal(parent.Id()), "--type", "0"}),
                           CrashmimeEnv(m_home, m_server));
@@ -171,7 +171,7 @@ TEST_F(XvfbEmbedTest, EndsWhenTheWindowIsDestroyed) {
     EXPECT_EQ(run.WaitExit(2s), 0) << run.Stderr();
 }
 
-TEST_F(XvfbEmbedTest, AResizeStartsANewRunAtTheNewSize) {
+TEST_F(XvfbRunEmbedTest, AResizeStartsANewRunAtTheNewSize) {
     ParentWindow parent(m_server, 320, 240);
     BackgroundProcess run(CrashmimeArgv({"run", "-window-id", Decimal(parent.Id()), "--type", "0"}),
                           CrashmimeEnv(m_home, m_server));
@@ -180,7 +180,7 @@ TEST_F(XvfbEmbedTest, AResizeStartsANewRunAtTheNewSize) {
     EXPECT_TRUE(Shows(m_server, parent.Id(), RenderedNinetyX(m_home, 500, 360))) << run.Stderr();
 }
 
-TEST_F(XvfbEmbedTest, RepaintsAnExposedWindowFromTheFramebuffer) {
+TEST_F(XvfbRunEmbedTest, RepaintsAnExposedWindowFromTheFramebuffer) {
     ParentWindow parent(m_server, 320, 240);
     const Image expected = RenderedNinetyX(m_home, 320, 240);
     BackgroundProcess run(CrashmimeArgv({"run", "-window-id", Decimal(parent.Id()), "--type", "0"}),
@@ -192,7 +192,7 @@ TEST_F(XvfbEmbedTest, RepaintsAnExposedWindowFromTheFramebuffer) {
     EXPECT_TRUE(Shows(m_server, parent.Id(), expected)) << run.Stderr();
 }
 
-TEST_F(XvfbEmbedTest, SurvivesStopAndContinueAndGoesOnTicking) {
+TEST_F(XvfbRunEmbedTest, SurvivesStopAndContinueAndGoesOnTicking) {
     ParentWindow parent(m_server, 320, 240);
     BackgroundProcess run(CrashmimeArgv({"run", "-window-id", Decimal(parent.Id()), "--type", "0"}),
                           CrashmimeEnv(m_home, m_server));
@@ -208,7 +208,7 @@ TEST_F(XvfbEmbedTest, SurvivesStopAndContinueAndGoesOnTicking) {
     EXPECT_EQ(run.WaitExit(1s), 0) << run.Stderr();
 }
 
-TEST_F(XvfbEmbedTest, AWindowThatDoesNotExistIsOneLineAndExitCodeOne) {
+TEST_F(XvfbRunEmbedTest, AWindowThatDoesNotExistIsOneLineAndExitCodeOne) {
     ParentWindow parent(m_server, 32, 32);
     const Window gone = parent.Id();
     parent.Destroy();
@@ -228,7 +228,7 @@ TEST_F(XvfbEmbedTest, AWindowThatDoesNotExistIsOneLineAndExitCodeOne) {
     }
 }
 
-TEST(XvfbVisualTest, ShowsTheRightColoursOnEveryScreenDepthWithAndWithoutSharedMemory) {
+TEST(XvfbRunVisualTest, ShowsTheRightColoursOnEveryScreenDepthWithAndWithoutSharedMemory) {
     const struct {
         const char* name;
         const char* screen;
@@ -262,7 +262,7 @@ TEST(XvfbVisualTest, ShowsTheRightColoursOnEveryScreenDepthWithAndWithoutSharedM
 }
 
 // Windows of its own: full screen or --windowed, ended by input.
-class XvfbStandaloneTest : public ::testing::Test {
+class XvfbRunStandaloneTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_server.Ok()) << "Xvfb did not start (scripts/setup installs it)"; }
 
@@ -286,7 +286,7 @@ protected:
     XvfbServer m_server{{"640x480x24"}};
 };
 
-TEST_F(XvfbStandaloneTest, FullScreenShowsTheRunAtTheDisplaySize) {
+TEST_F(XvfbRunStandaloneTest, FullScreenShowsTheRunAtTheDisplaySize) {
     BackgroundProcess run(CrashmimeArgv({"run", "--type", "0"}), CrashmimeEnv(m_home, m_server));
     EXPECT_TRUE(Shows(m_server, m_server.Root(), RenderedNinetyX(m_home, 640, 480))) << run.Stderr();
     run.Signal(SIGTERM);
@@ -295,7 +295,7 @@ TEST_F(XvfbStandaloneTest, FullScreenShowsTheRunAtTheDisplaySize) {
         << "the window is gone at the end";
 }
 
-TEST_F(XvfbStandaloneTest, RenderSizeIsScaledByTheLargestWholeFactorCentredOnBlack) {
+TEST_F(XvfbRunStandaloneTest, RenderSizeIsScaledByTheLargestWholeFactorCentredOnBlack) {
     const struct {
         const char* size;
         int width, height, factor, left, top;
@@ -313,7 +313,7 @@ TEST_F(XvfbStandaloneTest, RenderSizeIsScaledByTheLargestWholeFactorCentredOnBla
     }
 }
 
-TEST_F(XvfbStandaloneTest, WindowedRunEndsOnInputButNotOnASmallNudge) {
+TEST_F(XvfbRunStandaloneTest, WindowedRunEndsOnInputButNotOnASmallNudge) {
     enum class Input { Key, Button, SmallMove, LargeMove };
     const struct {
         const char* name;
@@ -365,7 +365,7 @@ TEST_F(XvfbStandaloneTest, WindowedRunEndsOnInputButNotOnASmallNudge) {
     }
 }
 
-TEST_F(XvfbStandaloneTest, PreviewWindowShowsThePreviewAndStaysUntilEscape) {
+TEST_F(XvfbRunStandaloneTest, PreviewWindowShowsThePreviewAndStaysUntilEscape) {
     const std::string file = m_home / "preview.png";
     const auto rendered = testing_support::RunCrashmime({"preview", "--size", "160x120", "--out", file}, m_home);
     ASSERT_EQ(rendered.exitCode, 0) << rendered.err;

@@ -70,12 +70,13 @@ std::vector<uint8> IconOf(const std::string& path) {
     return pixels;
 }
 
-class PreviewTest : public ::testing::Test {
+class FrameDriverPreviewTest : public ::testing::Test {
 protected:
-    PreviewTest() : m_surface(200, 150), m_view(BRect(0, 0, 199, 149), "", B_FOLLOW_NONE, B_WILL_DRAW) {
+    FrameDriverPreviewTest()
+        : m_surface(200, 150), m_view(BRect(0, 0, 199, 149), "", B_FOLLOW_NONE, B_WILL_DRAW) {
         kit::AttachSurface(m_view, &m_surface);
     }
-    ~PreviewTest() override {
+    ~FrameDriverPreviewTest() override {
         kit::AttachSurface(m_view, nullptr);
         for (image_id image : m_images) kit::UnregisterImage(image);
     }
@@ -92,7 +93,7 @@ protected:
     std::vector<image_id> m_images;
 };
 
-TEST_F(PreviewTest, StartLoadsTheModuleIcon) {
+TEST_F(FrameDriverPreviewTest, StartLoadsTheModuleIcon) {
     for (const std::string& module : {kR5Module, kR45Module}) {
         SCOPED_TRACE(module);
         Crashmime saver(nullptr, Register(module));
@@ -113,7 +114,7 @@ TEST_F(PreviewTest, StartLoadsTheModuleIcon) {
 // places on the pixel that point falls on: (83.5, 58.5) in the panel's 200 x 150
 // preview lands on (84, 59). A view one pixel larger tells a width taken as
 // right - left from one taken as the pixel count.
-TEST(PreviewDraw, FrameZeroDrawsTheIconCentredOnBlue) {
+TEST(FrameDriverPreviewDrawTest, FrameZeroDrawsTheIconCentredOnBlue) {
     const struct {
         int32 width;
         int32 height;
@@ -173,7 +174,7 @@ TEST(PreviewDraw, FrameZeroDrawsTheIconCentredOnBlue) {
     kit::UnregisterImage(image);
 }
 
-TEST_F(PreviewTest, LaterFramesDrawNothingWhateverTheType) {
+TEST_F(FrameDriverPreviewTest, LaterFramesDrawNothingWhateverTheType) {
     int dispatched = 0;
     set_dispatch_hook([](void* count, int32, int32) { ++*static_cast<int*>(count); }, &dispatched);
     for (int32 type : {int32(kCrashWindows9x), int32(kCrashRandom), int32(kCrashRandomCycle), int32(-1)}) {
@@ -195,7 +196,7 @@ TEST_F(PreviewTest, LaterFramesDrawNothingWhateverTheType) {
     EXPECT_EQ(dispatched, 0);
 }
 
-TEST_F(PreviewTest, FullStartAfterAPreviewRunsTheScreens) {
+TEST_F(FrameDriverPreviewTest, FullStartAfterAPreviewRunsTheScreens) {
     int dispatched = 0;
     set_dispatch_hook([](void* count, int32, int32) { ++*static_cast<int*>(count); }, &dispatched);
     Crashmime saver(nullptr, Register(kR5Module));
@@ -212,21 +213,23 @@ TEST_F(PreviewTest, FullStartAfterAPreviewRunsTheScreens) {
 struct FailureCase {
     const char* label;
     // Makes the fixture in `dir` and returns the image id the saver is given.
-    std::function<image_id(PreviewTest&, const ScratchDir&)> image;
+    std::function<image_id(FrameDriverPreviewTest&, const ScratchDir&)> image;
     bool previewBefore;
     bool needsPermissions = false;  // root reads any file, so the case means nothing there
 };
 
-TEST_F(PreviewTest, StartFailsWithoutTheIcon) {
+TEST_F(FrameDriverPreviewTest, StartFailsWithoutTheIcon) {
     const std::string objcopy = "objcopy";
     const FailureCase kCases[] = {
         {"an image the registry does not know",
-         [](PreviewTest&, const ScratchDir&) { return image_id(999999); }, false},
+         [](FrameDriverPreviewTest&, const ScratchDir&) { return image_id(999999); }, false},
         {"a module file that is gone",
-         [](PreviewTest& t, const ScratchDir& dir) { return t.Register(dir.Path("gone")); }, false},
-        {"a folder", [](PreviewTest& t, const ScratchDir& dir) { return t.Register(dir.Path("")); }, false},
+         [](FrameDriverPreviewTest& t, const ScratchDir& dir) { return t.Register(dir.Path("gone")); },
+         false},
+        {"a folder",
+         [](FrameDriverPreviewTest& t, const ScratchDir& dir) { return t.Register(dir.Path("")); }, false},
         {"an unreadable file",
-         [](PreviewTest& t, const ScratchDir& dir) {
+         [](FrameDriverPreviewTest& t, const ScratchDir& dir) {
              const std::string path = dir.Path("locked");
              RunProgram({"cp", kR5Module, path});
              chmod(path.c_str(), 0);
@@ -234,21 +237,21 @@ TEST_F(PreviewTest, StartFailsWithoutTheIcon) {
          },
          false, true},
         {"a file that is no module",
-         [](PreviewTest& t, const ScratchDir& dir) {
+         [](FrameDriverPreviewTest& t, const ScratchDir& dir) {
              const std::string path = dir.Path("notes.txt");
              std::ofstream(path) << "no icon here\n";
              return t.Register(path);
          },
          false},
         {"a module without its icon section",
-         [objcopy](PreviewTest& t, const ScratchDir& dir) {
+         [objcopy](FrameDriverPreviewTest& t, const ScratchDir& dir) {
              const std::string path = dir.Path("bare");
              EXPECT_TRUE(RunProgram({objcopy, "--remove-section", ".kit.icons", kR5Module, path}));
              return t.Register(path);
          },
          false},
         {"a module whose icon section is damaged",
-         [objcopy](PreviewTest& t, const ScratchDir& dir) {
+         [objcopy](FrameDriverPreviewTest& t, const ScratchDir& dir) {
              const std::string junk = dir.Path("junk");
              std::ofstream(junk) << "KICN\x01";
              const std::string path = dir.Path("damaged");
@@ -257,7 +260,7 @@ TEST_F(PreviewTest, StartFailsWithoutTheIcon) {
          },
          false},
         {"an earlier preview stays in force",
-         [](PreviewTest& t, const ScratchDir& dir) { return t.Register(dir.Path("gone")); }, true},
+         [](FrameDriverPreviewTest& t, const ScratchDir& dir) { return t.Register(dir.Path("gone")); }, true},
     };
     for (const FailureCase& c : kCases) {
         SCOPED_TRACE(c.label);
@@ -273,7 +276,7 @@ TEST_F(PreviewTest, StartFailsWithoutTheIcon) {
     }
 }
 
-TEST_F(PreviewTest, StartFailsWhenTheIconBitmapCannotBeMade) {
+TEST_F(FrameDriverPreviewTest, StartFailsWhenTheIconBitmapCannotBeMade) {
     Crashmime saver(nullptr, Register(kR5Module));
     kit::FailNextBitmapAllocations(1);
     EXPECT_EQ(saver.StartSaver(&m_view, true), B_ERROR);

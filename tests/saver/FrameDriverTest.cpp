@@ -198,7 +198,7 @@ TEST_F(FrameDriverTest, RandomCycleIsReproducibleFromTheStartTime) {
     EXPECT_GT(std::set<int32>(first.begin(), first.end()).size(), 1u);
 }
 
-class CycleTest : public FrameDriverTest {
+class FrameDriverCycleTest : public FrameDriverTest {
 protected:
     struct Step {
         int32 hostFrame;
@@ -245,7 +245,7 @@ protected:
 constexpr int64_t kFrame600Start = kStartSeconds * kSecond + 400000;
 constexpr int64_t kFrame600Tick = 51000;
 
-TEST_F(CycleTest, FramesAreReducedFromTheTimeTriggeredSwitch) {
+TEST_F(FrameDriverCycleTest, FramesAreReducedFromTheTimeTriggeredSwitch) {
     Start(kCrashRandomCycle, 30, kFrame600Start);
     const std::vector<Step> steps = Run(0, 1210, kFrame600Tick);
     ASSERT_EQ(steps.size(), 1211u);
@@ -270,7 +270,7 @@ TEST_F(CycleTest, FramesAreReducedFromTheTimeTriggeredSwitch) {
     EXPECT_EQ(m_saver.last_switch, kStartSeconds + 62);
 }
 
-TEST_F(CycleTest, TheIntervalTestIsStrict) {
+TEST_F(FrameDriverCycleTest, TheIntervalTestIsStrict) {
     // 100 ms ticks from a whole second: 30.9 s at frame 309, 31 s at 310.
     Start(kCrashRandomCycle, 30);
     const std::vector<Step> steps = Run(0, 320, kSecond / 10);
@@ -278,7 +278,7 @@ TEST_F(CycleTest, TheIntervalTestIsStrict) {
     EXPECT_EQ(m_saver.last_switch, kStartSeconds + 31);
 }
 
-TEST_F(CycleTest, NegativeIntervalSwitchesOnEveryTick) {
+TEST_F(FrameDriverCycleTest, NegativeIntervalSwitchesOnEveryTick) {
     Start(kCrashRandomCycle, -5);
     const std::vector<Step> steps = Run(0, 30, kSecond / 10);
     for (const Step& step : steps) {
@@ -288,7 +288,7 @@ TEST_F(CycleTest, NegativeIntervalSwitchesOnEveryTick) {
     EXPECT_EQ(m_saver.cycle_frames, 30);
 }
 
-TEST_F(CycleTest, ZeroIntervalSwitchesOnTheFirstTickOfEachSecond) {
+TEST_F(FrameDriverCycleTest, ZeroIntervalSwitchesOnTheFirstTickOfEachSecond) {
     Start(kCrashRandomCycle, 0);
     const std::vector<Step> steps = Run(0, 45, kSecond / 10);
     EXPECT_EQ(SwitchFrames(steps), (std::set<int32>{0, 10, 20, 30, 40}));
@@ -299,7 +299,7 @@ TEST_F(CycleTest, ZeroIntervalSwitchesOnTheFirstTickOfEachSecond) {
 
 // last_switch + interval past the int32 range must read as "not yet", never
 // wrap round into a switch on every tick.
-TEST_F(CycleTest, HugeIntervalsNeverSwitch) {
+TEST_F(FrameDriverCycleTest, HugeIntervalsNeverSwitch) {
     const struct {
         const char* label;
         int64_t startSeconds;
@@ -321,7 +321,7 @@ TEST_F(CycleTest, HugeIntervalsNeverSwitch) {
 
 // The type is read on every tick: the cycle step starts or stops with the next
 // tick, and the screen changes only at a switch.
-TEST_F(CycleTest, SwitchingToRandomCycleDuringARun) {
+TEST_F(FrameDriverCycleTest, SwitchingToRandomCycleDuringARun) {
     Start(kCrashAtari, 30);
     Run(0, 4, kSecond / 10);
     SetTypeAsTheSettingsViewDoes(kCrashRandomCycle);
@@ -339,7 +339,7 @@ TEST_F(CycleTest, SwitchingToRandomCycleDuringARun) {
     EXPECT_EQ(steps.back().rendererFrame, 10);
 }
 
-TEST_F(CycleTest, SwitchingAwayFromRandomCycleDuringARun) {
+TEST_F(FrameDriverCycleTest, SwitchingAwayFromRandomCycleDuringARun) {
     Start(kCrashRandomCycle, 30, kFrame600Start);
     Run(0, 699, kFrame600Tick);
     const int32 screen = m_saver.current;
@@ -422,7 +422,7 @@ std::vector<std::string> RecordsOf(const kit::Surface& surface) {
     return described;
 }
 
-TEST(FrameDriverDispatch, EachScreenTypeReachesItsRenderer) {
+TEST(FrameDriverDispatchTest, EachScreenTypeReachesItsRenderer) {
     using Renderer = void (*)(Crashmime&, BView*);
     const Renderer kRenderers[8] = {
         [](Crashmime& s, BView* v) { s.Windows(v, true, 0); },

@@ -57,7 +57,7 @@ const SettingsCase kSettingsCases[] = {
      0, 30},
 };
 
-TEST(SaverSettings, ConstructionReadsTheMessage) {
+TEST(SaverSettingsTest, ConstructionReadsTheMessage) {
     for (const SettingsCase& c : kSettingsCases) {
         SCOPED_TRACE(c.label);
         BMessage archive;
@@ -72,14 +72,14 @@ TEST(SaverSettings, ConstructionReadsTheMessage) {
     }
 }
 
-TEST(SaverSettings, NoMessageGivesTheDefaults) {
+TEST(SaverSettingsTest, NoMessageGivesTheDefaults) {
     Crashmime saver(nullptr, 42);
     EXPECT_EQ(saver.type, 0);
     EXPECT_EQ(saver.interval, 30);
     EXPECT_EQ(saver.image, 42);
 }
 
-TEST(SaverSettings, SaveStateAddsTypeThenInterval) {
+TEST(SaverSettingsTest, SaveStateAddsTypeThenInterval) {
     BMessage archive;
     archive.AddInt32("type", 7);
     archive.AddInt32("interval", 7);
@@ -104,7 +104,7 @@ TEST(SaverSettings, SaveStateAddsTypeThenInterval) {
     EXPECT_EQ(value, 7);
 }
 
-TEST(SaverSettings, EmptyMessageRoundTripsTheDefaults) {
+TEST(SaverSettingsTest, EmptyMessageRoundTripsTheDefaults) {
     BMessage empty;
     const Crashmime first(&empty, kNoImage);
     BMessage saved;
@@ -121,7 +121,7 @@ TEST(SaverSettings, EmptyMessageRoundTripsTheDefaults) {
     EXPECT_EQ(second.interval, 30);
 }
 
-TEST(SaverEntry, InstantiateBuildsASaverFromTheMessage) {
+TEST(SaverEntryTest, InstantiateBuildsASaverFromTheMessage) {
     BMessage archive;
     archive.AddInt32("type", 5);
     archive.AddInt32("interval", 90);
@@ -143,7 +143,7 @@ BBitmap* NewImage() {
     return new BBitmap(BRect(0, 0, 7, 7), B_CMAP8);
 }
 
-TEST(SaverLifetime, StopSaverFreesBothImagesAndMayRepeat) {
+TEST(SaverLifetimeTest, StopSaverFreesBothImagesAndMayRepeat) {
     Crashmime saver(nullptr, kNoImage);
     saver.StopSaver();  // never ran
     EXPECT_EQ(saver.bitmap, nullptr);
@@ -172,7 +172,7 @@ size_t BytesInUse() {
 
 // A saver deleted in the middle of a run, without StopSaver, still frees its
 // images. The images are large enough to show in the allocator's totals.
-TEST(SaverLifetime, DeletionFreesImagesStillHeld) {
+TEST(SaverLifetimeTest, DeletionFreesImagesStillHeld) {
     constexpr size_t kImageBytes = 1024 * 1024;
     const BRect kBounds(0, 0, 1023, 1023);
     {

@@ -28,12 +28,12 @@ constexpr testing_support::Renderer kAmiga = &Crashmime::Amiga;
 constexpr float kAscent = 11;
 constexpr int32_t kBoxHeight = 84;
 
-class AmigaLayout : public ::testing::Test {
+class AmigaLayoutTest : public ::testing::Test {
 protected:
     kit::ScopedFontEngine m_fonts{std::make_shared<kit::FixedMetricsFontEngine>(8, kAscent, 3)};
 };
 
-TEST_F(AmigaLayout, FrameZeroTurnsWhiteSetsTheTickAndLoadsThePicture) {
+TEST_F(AmigaLayoutTest, FrameZeroTurnsWhiteSetsTheTickAndLoadsThePicture) {
     Screen screen(640, 480);
     screen.saver.SetTickSize(100000);
     screen.Frame(kAmiga, 0);
@@ -50,7 +50,7 @@ TEST_F(AmigaLayout, FrameZeroTurnsWhiteSetsTheTickAndLoadsThePicture) {
     EXPECT_EQ(std::memcmp(screen.saver.bitmap->Bits(), amiga_hand_bits, sizeof(amiga_hand_bits)), 0);
 }
 
-TEST_F(AmigaLayout, ABitmapAlreadyThereIsKept) {
+TEST_F(AmigaLayoutTest, ABitmapAlreadyThereIsKept) {
     Screen screen(640, 480);
     BBitmap* existing = new BBitmap(BRect(0, 0, 3, 3), B_CMAP8);
     screen.saver.bitmap = existing;
@@ -63,7 +63,7 @@ struct PictureCase {
     float left, top, right, bottom;  // the picture's rectangle on frame 1
 };
 
-TEST_F(AmigaLayout, PictureIsCentredThenMovesDownByTheBox) {
+TEST_F(AmigaLayoutTest, PictureIsCentredThenMovesDownByTheBox) {
     const PictureCase kCases[] = {
         {640, 480, 216, 111, 423, 367},
         {1024, 768, 345, 178, 677, 588},
@@ -102,7 +102,7 @@ TEST_F(AmigaLayout, PictureIsCentredThenMovesDownByTheBox) {
     }
 }
 
-TEST_F(AmigaLayout, FrameFourDrawsTheBoxAndTheAlertInRed) {
+TEST_F(AmigaLayoutTest, FrameFourDrawsTheBoxAndTheAlertInRed) {
     Screen screen(640, 480);
     screen.Frames(kAmiga, 0, 4);
 
@@ -136,7 +136,7 @@ TEST_F(AmigaLayout, FrameFourDrawsTheBoxAndTheAlertInRed) {
     EXPECT_EQ(font.Spacing(), B_FIXED_SPACING);
 }
 
-TEST_F(AmigaLayout, BorderIsRedOnEvenFramesAndBlackOnOddOnes) {
+TEST_F(AmigaLayoutTest, BorderIsRedOnEvenFramesAndBlackOnOddOnes) {
     Screen screen(640, 480);
     screen.Frames(kAmiga, 0, 3);
     for (int32 frame = 4; frame <= 11; ++frame) {
@@ -159,7 +159,7 @@ TEST_F(AmigaLayout, BorderIsRedOnEvenFramesAndBlackOnOddOnes) {
 
 // Out of memory for the picture: no bitmap, no crash, and the alert still
 // comes up with its blinking border.
-TEST_F(AmigaLayout, WithoutItsBitmapTheScreenDrawsEverythingElse) {
+TEST_F(AmigaLayoutTest, WithoutItsBitmapTheScreenDrawsEverythingElse) {
     Screen screen(640, 480);
     kit::FailNextBitmapAllocations(1);
     screen.Frame(kAmiga, 0);
@@ -183,7 +183,7 @@ TEST_F(AmigaLayout, WithoutItsBitmapTheScreenDrawsEverythingElse) {
 
 // --- Pixels, with the real fonts ---------------------------------------------
 
-TEST(AmigaPixels, PictureAtItsOwnSizeThenTheAlert) {
+TEST(AmigaPixelsTest, PictureAtItsOwnSizeThenTheAlert) {
     Screen screen(640, 480);
     screen.Frames(kAmiga, 0, 1);
     EXPECT_TRUE(ShowsPicture(screen.surface, 216, 111, amiga_hand_bits, 208, 257, 208));

@@ -46,7 +46,7 @@ void ExpectBombs(const Screen& screen, const BombRow& row, int32_t first, int32_
     }
 }
 
-TEST(AtariLayout, SevenBombsThenOneMorePerFrameUpToTen) {
+TEST(AtariLayoutTest, SevenBombsThenOneMorePerFrameUpToTen) {
     for (const BombRow& row : kRows) {
         SCOPED_TRACE(testing::Message() << row.width << "x" << row.height);
         Screen screen(row.width, row.height);
@@ -67,7 +67,7 @@ TEST(AtariLayout, SevenBombsThenOneMorePerFrameUpToTen) {
     }
 }
 
-TEST(AtariLayout, TenthBombOn1024By768StartsAtColumn509) {
+TEST(AtariLayoutTest, TenthBombOn1024By768StartsAtColumn509) {
     Screen screen(1024, 768);
     screen.Frames(kAtari, 0, 10);
     const std::vector<kit::DrawRecord> drawn = screen.Of(kit::DrawOp::DrawBitmap);
@@ -75,7 +75,7 @@ TEST(AtariLayout, TenthBombOn1024By768StartsAtColumn509) {
     EXPECT_EQ(drawn.back().rect.left, 509);
 }
 
-TEST(AtariLayout, FrameZeroTurnsWhiteAndLoadsTheBomb) {
+TEST(AtariLayoutTest, FrameZeroTurnsWhiteAndLoadsTheBomb) {
     Screen screen(640, 480);
     screen.Frame(kAtari, 0);
     EXPECT_TRUE(SameRgb(screen.view.ViewColor(), kWhite));
@@ -91,7 +91,7 @@ TEST(AtariLayout, FrameZeroTurnsWhiteAndLoadsTheBomb) {
     EXPECT_EQ(screen.saver.bitmap, first);
 }
 
-TEST(AtariLayout, TickIsFastUntilFrameSevenThenSlowForGood) {
+TEST(AtariLayoutTest, TickIsFastUntilFrameSevenThenSlowForGood) {
     Screen screen(640, 480);
     screen.saver.SetTickSize(1);
     const bigtime_t kAfter[] = {100000, 100000, 100000, 100000, 100000, 100000, 100000,
@@ -102,7 +102,7 @@ TEST(AtariLayout, TickIsFastUntilFrameSevenThenSlowForGood) {
     }
 }
 
-TEST(AtariLayout, FramesAfterTenChangeNothing) {
+TEST(AtariLayoutTest, FramesAfterTenChangeNothing) {
     Screen screen(640, 480);
     screen.Frames(kAtari, 0, 10);
     const rgb_color high = {10, 20, 30, 255};
@@ -120,7 +120,7 @@ TEST(AtariLayout, FramesAfterTenChangeNothing) {
     }
 }
 
-TEST(AtariLayout, WithoutItsBitmapTheScreenStaysWhite) {
+TEST(AtariLayoutTest, WithoutItsBitmapTheScreenStaysWhite) {
     Screen screen(640, 480);
     kit::FailNextBitmapAllocations(1);
     screen.Frame(kAtari, 0);
@@ -136,7 +136,7 @@ TEST(AtariLayout, WithoutItsBitmapTheScreenStaysWhite) {
 
 // --- Pixels --------------------------------------------------------------
 
-TEST(AtariPixels, BombsAtTheirOwnSizeTwoPixelsApart) {
+TEST(AtariPixelsTest, BombsAtTheirOwnSizeTwoPixelsApart) {
     Screen screen(640, 480);
     for (int32 frame = 0; frame <= 10; ++frame) {
         screen.Frame(kAtari, frame);

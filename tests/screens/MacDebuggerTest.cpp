@@ -42,7 +42,7 @@ struct TextShape {
     size_t widest;
 };
 
-TEST(MacsBugTexts, LengthsLinesAndNoMarkers) {
+TEST(MacDebuggerTextsTest, LengthsLinesAndNoMarkers) {
     const TextShape shapes[] = {
         {"registers", macsbug_registers_text, 519, 47, 11},
         {"instructions", macsbug_instructions_text, 262, 4, 84},
@@ -67,7 +67,7 @@ TEST(MacsBugTexts, LengthsLinesAndNoMarkers) {
     }
 }
 
-TEST(MacsBugTexts, RegisterColumnRows) {
+TEST(MacDebuggerTextsTest, RegisterColumnRows) {
     const std::vector<std::string> lines = SplitLines(macsbug_registers_text);
     ASSERT_EQ(lines.size(), 47u);
     for (const std::string& line : lines)
@@ -122,7 +122,7 @@ TEST(MacsBugTexts, RegisterColumnRows) {
     }
 }
 
-TEST(MacsBugTexts, InstructionAndChainLinesReadExactly) {
+TEST(MacDebuggerTextsTest, InstructionAndChainLinesReadExactly) {
     const std::vector<std::string> instructions = {
         "  _A09D",
         "     +00884    40843714     #$0700,SR                           ; A973        | A973",
@@ -173,14 +173,14 @@ const Layout kLayouts[] = {
     {"narrow", 500, 800, 0, 46, 900, 753, 108, 676, 738, 4, 114, 741, 750},
 };
 
-class MacsBugScreen : public ::testing::Test {
+class MacDebuggerScreenTest : public ::testing::Test {
 protected:
-    MacsBugScreen()
+    MacDebuggerScreenTest()
         : m_fonts(std::make_shared<kit::FixedMetricsFontEngine>(kCell, kAscent, kDescent)),
           m_saver(&m_settings, kNoImage) {
         kit::UseSimulatedClock(0);
     }
-    ~MacsBugScreen() override { kit::UseRealClock(); }
+    ~MacDebuggerScreenTest() override { kit::UseRealClock(); }
 
     kit::ScopedFontEngine m_fonts;
     BMessage m_settings;
@@ -216,7 +216,7 @@ const kit::DrawRecord* FirstLineOf(const std::vector<kit::DrawRecord>& strings, 
     return nullptr;
 }
 
-TEST_F(MacsBugScreen, FrameOneLayout) {
+TEST_F(MacDebuggerScreenTest, FrameOneLayout) {
     for (const Layout& layout : kLayouts) {
         SCOPED_TRACE(layout.name);
         kit::Surface surface(layout.width, layout.height);
@@ -270,7 +270,7 @@ TEST_F(MacsBugScreen, FrameOneLayout) {
     }
 }
 
-TEST_F(MacsBugScreen, FrameZeroOnlyErasesToGreyAndSetsTheTick) {
+TEST_F(MacDebuggerScreenTest, FrameZeroOnlyErasesToGreyAndSetsTheTick) {
     kit::Surface surface(640, 480);
     BView view(BRect(0, 0, 639, 479), "screen", B_FOLLOW_ALL, B_WILL_DRAW);
     kit::AttachSurface(view, &surface);
@@ -299,7 +299,7 @@ TEST_F(MacsBugScreen, FrameZeroOnlyErasesToGreyAndSetsTheTick) {
     kit::AttachSurface(view, nullptr);
 }
 
-TEST_F(MacsBugScreen, ChainPausesAfterEachOfItsLinesButTheLast) {
+TEST_F(MacDebuggerScreenTest, ChainPausesAfterEachOfItsLinesButTheLast) {
     kit::Surface surface(640, 480);
     BView view(BRect(0, 0, 639, 479), "screen", B_FOLLOW_ALL, B_WILL_DRAW);
     kit::AttachSurface(view, &surface);
@@ -313,7 +313,7 @@ TEST_F(MacsBugScreen, ChainPausesAfterEachOfItsLinesButTheLast) {
     kit::AttachSurface(view, nullptr);
 }
 
-TEST_F(MacsBugScreen, LaterFramesOnlyStrokeTheCursor) {
+TEST_F(MacDebuggerScreenTest, LaterFramesOnlyStrokeTheCursor) {
     kit::Surface surface(640, 480);
     BView view(BRect(0, 0, 639, 479), "screen", B_FOLLOW_ALL, B_WILL_DRAW);
     kit::AttachSurface(view, &surface);
@@ -356,7 +356,7 @@ std::vector<Changed> Differences(const std::vector<uint8_t>& a, const std::vecto
     return changed;
 }
 
-TEST(MacsBugPixels, FromFrameTwoOnlyTheCursorLineChanges) {
+TEST(MacDebuggerPixelsTest, FromFrameTwoOnlyTheCursorLineChanges) {
     FullRun run(kCrashMacsBug, 640, 480);
     run.Next();  // 0
     run.Next();  // 1: the box, cursor shown
@@ -400,7 +400,7 @@ TEST(MacsBugPixels, FromFrameTwoOnlyTheCursorLineChanges) {
 
 // --- Rendered through the host ---------------------------------------------
 
-TEST(MacsBugRender, GreyMarginsWhiteBoxBlackBar) {
+TEST(MacDebuggerRenderTest, GreyMarginsWhiteBoxBlackBar) {
     testing_support::TempDir home;
     const std::string out = home / "frames";
     const testing_support::ProcessResult result = testing_support::RunCrashmime(

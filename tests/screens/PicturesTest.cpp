@@ -47,7 +47,7 @@ const Picture kPictures[] = {
     {"mac_bits", mac_bits, sizeof(mac_bits), 75, 100, 76, {0, 64}},
 };
 
-TEST(BuiltInPictures, SizePaddingAndIndices) {
+TEST(PicturesTest, SizePaddingAndIndices) {
     for (const Picture& picture : kPictures) {
         SCOPED_TRACE(picture.name);
         EXPECT_EQ(picture.size, size_t(picture.stride * picture.height));
@@ -80,7 +80,7 @@ uint8 At(const Picture& picture, int32_t x, int32_t y) {
     return ::testing::AssertionSuccess();
 }
 
-TEST(BuiltInPictures, AmigaDiskLayout) {
+TEST(PicturesTest, AmigaDiskLayout) {
     const Picture& amiga = kPictures[0];
     // The disk's outline along its top left, and the cut corner's white.
     EXPECT_TRUE(Only(amiga, 39, 0, 78, 2, {0}));
@@ -102,7 +102,7 @@ TEST(BuiltInPictures, AmigaDiskLayout) {
     EXPECT_EQ(bottom, (std::set<int>{0, 63}));
 }
 
-TEST(BuiltInPictures, AtariBombIsDrawnInTwoByTwoBlocks) {
+TEST(PicturesTest, AtariBombIsDrawnInTwoByTwoBlocks) {
     const Picture& atari = kPictures[1];
     for (int32_t y = 0; y < 28; y += 2) {
         for (int32_t x = 0; x < 34; x += 2) {
@@ -116,7 +116,7 @@ TEST(BuiltInPictures, AtariBombIsDrawnInTwoByTwoBlocks) {
     EXPECT_TRUE(Only(atari, 30, 0, 33, 27, {63}));  // nothing right of the body
 }
 
-TEST(BuiltInPictures, SadMacCaseLayout) {
+TEST(PicturesTest, SadMacCaseLayout) {
     const Picture& mac = kPictures[2];
     EXPECT_TRUE(Only(mac, 0, 0, 74, 3, {0}));
     EXPECT_TRUE(Only(mac, 0, 80, 74, 83, {0}));
@@ -139,7 +139,7 @@ bool Grey(rgb_color c) {
     return c.red == c.green && c.green == c.blue;
 }
 
-TEST(SystemColours, FixedEntriesAndThePicturesTones) {
+TEST(PicturesSystemColoursTest, FixedEntriesAndThePicturesTones) {
     const color_map* map = system_colors();
     const rgb_color* c = map->color_list;
     EXPECT_EQ(c[0], (rgb_color{0, 0, 0, 255}));
@@ -169,7 +169,7 @@ TEST(SystemColours, FixedEntriesAndThePicturesTones) {
     EXPECT_GT(distinct.size(), 240u);
 }
 
-TEST(BuiltInPictures, FailedAllocationGivesNoBitmap) {
+TEST(PicturesTest, FailedAllocationGivesNoBitmap) {
     kit::FailNextBitmapAllocations(1);
     BBitmap* bitmap = make_image_bitmap(BRect(0, 0, 33, 27), atari_bits);
     kit::FailNextBitmapAllocations(0);
@@ -189,7 +189,7 @@ struct CycleCase {
     int64_t stepMicroseconds;  // simulated time per tick
 };
 
-TEST(RandomCycleImages, EachScreenHoldsItsOwnPictureOrNone) {
+TEST(PicturesRandomCycleTest, EachScreenHoldsItsOwnPictureOrNone) {
     const CycleCase kCases[] = {
         {"interval 0, switch every 4th tick", 0, 300000},
         {"interval 0, switch every tick", 0, 1000000},
@@ -261,7 +261,7 @@ struct RenderCase {
     std::function<void(const Frames&)> check;
 };
 
-TEST(ImageScreenRender, TypesFourFiveAndSixAt640By480) {
+TEST(PicturesRenderTest, TypesFourFiveAndSixAt640By480) {
     using testing_support::kBlack;
     using testing_support::kRed;
     using testing_support::kWhite;

@@ -44,7 +44,7 @@ const TextShape kTextShapes[] = {
     {"power-off text", sco_power_off_text, 76, 3, 29},
 };
 
-TEST(SCOTexts, LengthsNewlinesAndLineShapes) {
+TEST(SCOTextsTest, LengthsNewlinesAndLineShapes) {
     for (const TextShape& shape : kTextShapes) {
         SCOPED_TRACE(shape.name);
         const std::string text = shape.text;
@@ -67,7 +67,7 @@ TEST(SCOTexts, LengthsNewlinesAndLineShapes) {
     }
 }
 
-TEST(SCOTexts, FixedLinesReadExactly) {
+TEST(SCOTextsTest, FixedLinesReadExactly) {
     const std::vector<std::string> trap = SplitLines(sco_trap_text);
     ASSERT_EQ(trap.size(), 12u);
     EXPECT_EQ(trap[0], "Unexpected trap in kernel mode:");
@@ -99,7 +99,7 @@ bool IsLowerHexValue(const std::string& value, bool allowUpper) {
 }
 
 // Each row's four names, where each name starts and where each value starts.
-TEST(SCOTexts, RegisterRowsPutTheirFieldsAtTheirColumns) {
+TEST(SCOTextsTest, RegisterRowsPutTheirFieldsAtTheirColumns) {
     const char* const kNames[6][4] = {
         {"cr0", "cr2", "cr3", "tlb"}, {"ss", "uesp", "efl", "ipl"}, {"cs", "eip", "err", "trap"},
         {"eax", "ecx", "edx", "ebx"}, {"esp", "ebp", "esi", "edi"}, {"ds", "es", "fs", "gs"},
@@ -132,7 +132,7 @@ TEST(SCOTexts, RegisterRowsPutTheirFieldsAtTheirColumns) {
 }
 
 // Read most significant byte first, edx ebx esp ebp esi edi ds spell a question.
-TEST(SCOTexts, NamedValuesSpellTheQuestion) {
+TEST(SCOTextsTest, NamedValuesSpellTheQuestion) {
     const std::vector<std::string> trap = SplitLines(sco_trap_text);
     const std::string values[] = {trap[5].substr(43, 10), trap[5].substr(60, 10), trap[6].substr(4, 10),
                                   trap[6].substr(24, 10), trap[6].substr(43, 10), trap[6].substr(60, 10),
@@ -183,9 +183,9 @@ std::vector<DrawnLine> Concat(std::vector<DrawnLine> a, const std::vector<DrawnL
     return a;
 }
 
-class SCOLayout : public ::testing::Test {
+class SCOLayoutTest : public ::testing::Test {
 protected:
-    SCOLayout()
+    SCOLayoutTest()
         : m_fonts(std::make_shared<kit::FixedMetricsFontEngine>(kCell, kAscent, kDescent)),
           m_surface(640, 480),
           m_view(BRect(0, 0, 639, 479), "console", B_FOLLOW_ALL, B_WILL_DRAW),
@@ -193,7 +193,7 @@ protected:
         kit::AttachSurface(m_view, &m_surface);
         m_surface.SetRecording(kit::Recording::On);
     }
-    ~SCOLayout() override { kit::AttachSurface(m_view, nullptr); }
+    ~SCOLayoutTest() override { kit::AttachSurface(m_view, nullptr); }
 
     void Frame(int32 frame) {
         m_surface.ClearRecords();
@@ -229,7 +229,7 @@ constexpr int kDotsTop = 353;
 constexpr int kDumpedTop = 368;
 constexpr int kPowerOffTop = 416;
 
-TEST_F(SCOLayout, TimelineDrawsEachBlockAtItsFrames) {
+TEST_F(SCOLayoutTest, TimelineDrawsEachBlockAtItsFrames) {
     struct FrameCase {
         int32 frame;
         std::vector<DrawnLine> drawn;
@@ -264,7 +264,7 @@ TEST_F(SCOLayout, TimelineDrawsEachBlockAtItsFrames) {
     }
 }
 
-TEST_F(SCOLayout, DumpedMessageStandsOneSlotBelowTheDots) {
+TEST_F(SCOLayoutTest, DumpedMessageStandsOneSlotBelowTheDots) {
     Frame(80);
     const std::vector<DrawnLine> dots = DrawnText();
     Frame(83);
@@ -276,7 +276,7 @@ TEST_F(SCOLayout, DumpedMessageStandsOneSlotBelowTheDots) {
     EXPECT_LE(step, kAscent + kDescent + 1);
 }
 
-TEST_F(SCOLayout, FrameZeroClearsToBlackAndSetsTheTick) {
+TEST_F(SCOLayoutTest, FrameZeroClearsToBlackAndSetsTheTick) {
     m_saver.SetTickSize(200000);
     Frame(0);
     EXPECT_EQ(m_saver.TickSize(), 100000);
@@ -290,7 +290,7 @@ TEST_F(SCOLayout, FrameZeroClearsToBlackAndSetsTheTick) {
     EXPECT_EQ(m_saver.TickSize(), 5);
 }
 
-TEST_F(SCOLayout, DrawingFramesSetTheConsoleFontAndColours) {
+TEST_F(SCOLayoutTest, DrawingFramesSetTheConsoleFontAndColours) {
     for (int32 frame : {1, 40, 81, 89}) {
         SCOPED_TRACE(frame);
         m_view.SetHighColor(200, 0, 0);
@@ -311,7 +311,7 @@ TEST_F(SCOLayout, DrawingFramesSetTheConsoleFontAndColours) {
     }
 }
 
-TEST_F(SCOLayout, FramesAfterTheDumpSetNothing) {
+TEST_F(SCOLayoutTest, FramesAfterTheDumpSetNothing) {
     for (int32 frame = 0; frame < 90; ++frame) Frame(frame);
     const rgb_color red = {200, 0, 0, 255};
     const rgb_color green = {0, 200, 0, 255};
@@ -337,7 +337,7 @@ TEST_F(SCOLayout, FramesAfterTheDumpSetNothing) {
 // On a short view the trap text's top lines lie above the view, while the later
 // blocks keep their places counted from the bottom: H = 99 gives a trap top of
 // trunc(99 - 299.25) = -200 (toward zero, not -201) and dots at 99 - 126 = -27.
-TEST(SCOShortView, BlocksFollowTheViewHeight) {
+TEST(SCOShortViewTest, BlocksFollowTheViewHeight) {
     kit::ScopedFontEngine fonts(std::make_shared<kit::FixedMetricsFontEngine>(kCell, kAscent, kDescent));
     kit::Surface surface(640, 100);
     BView view(BRect(0, 0, 639, 99), "console", B_FOLLOW_ALL, B_WILL_DRAW);
@@ -406,7 +406,7 @@ int CountInkRuns(const kit::Surface& s, int top, int bottom) {
     return runs;
 }
 
-TEST(SCOPixels, RenderAt640x480) {
+TEST(SCOPixelsTest, RenderAt640x480) {
     FullRun render(kCrashSCO, 640, 480, 1000000);
     render.RunTo(0);
     const kit::Surface& s = render.Surface();
@@ -470,7 +470,7 @@ bool MatchesSurface(const testing_support::Image& image, const kit::Surface& sur
     return true;
 }
 
-TEST(SCOPixels, HostRenderMatchesTheRunFrameByFrame) {
+TEST(SCOPixelsTest, HostRenderMatchesTheRunFrameByFrame) {
     testing_support::TempDir home;
     const std::string out = home / "frames";
     const testing_support::ProcessResult result = testing_support::RunCrashmime(

@@ -26,7 +26,7 @@ constexpr testing_support::Renderer kMac = &Crashmime::Mac;
 constexpr rgb_color kCyan{187, 255, 255, 255};
 
 // Ascent 11 and descent 3: two line heights are 28 pixels.
-class SadMacLayout : public ::testing::Test {
+class SadMacLayoutTest : public ::testing::Test {
 protected:
     kit::ScopedFontEngine m_fonts{std::make_shared<kit::FixedMetricsFontEngine>(8, 11, 3)};
 };
@@ -36,7 +36,7 @@ struct PlacementCase {
     float left, top, right, bottom;  // the picture's rectangle
 };
 
-TEST_F(SadMacLayout, PictureStandsTwoLinesAboveTheCentre) {
+TEST_F(SadMacLayoutTest, PictureStandsTwoLinesAboveTheCentre) {
     const PlacementCase kCases[] = {
         // y = (479 + 99) / 2 - 99 - 28
         {640, 480, 282, 162, 356, 261},
@@ -58,7 +58,7 @@ TEST_F(SadMacLayout, PictureStandsTwoLinesAboveTheCentre) {
     }
 }
 
-TEST_F(SadMacLayout, CodeLinesInCyanCentredBelowThePicture) {
+TEST_F(SadMacLayoutTest, CodeLinesInCyanCentredBelowThePicture) {
     Screen screen(640, 480);
     screen.Frame(kMac, 0);
     const std::vector<kit::DrawRecord> lines = screen.Of(kit::DrawOp::DrawString);
@@ -82,7 +82,7 @@ TEST_F(SadMacLayout, CodeLinesInCyanCentredBelowThePicture) {
     EXPECT_EQ(font.Spacing(), B_FIXED_SPACING);
 }
 
-TEST_F(SadMacLayout, FrameZeroTurnsBlackAndLoadsThePictureButLeavesTheTick) {
+TEST_F(SadMacLayoutTest, FrameZeroTurnsBlackAndLoadsThePictureButLeavesTheTick) {
     Screen screen(640, 480);
     screen.saver.SetTickSize(250000);
     screen.Frame(kMac, 0);
@@ -96,7 +96,7 @@ TEST_F(SadMacLayout, FrameZeroTurnsBlackAndLoadsThePictureButLeavesTheTick) {
     EXPECT_EQ(screen.saver.TickSize(), 250000);
 }
 
-TEST_F(SadMacLayout, FramesAfterOneChangeNothing) {
+TEST_F(SadMacLayoutTest, FramesAfterOneChangeNothing) {
     Screen screen(640, 480);
     screen.Frames(kMac, 0, 1);
     const rgb_color high = {10, 20, 30, 255};
@@ -113,7 +113,7 @@ TEST_F(SadMacLayout, FramesAfterOneChangeNothing) {
     }
 }
 
-TEST_F(SadMacLayout, WithoutItsBitmapTheCodeStillShows) {
+TEST_F(SadMacLayoutTest, WithoutItsBitmapTheCodeStillShows) {
     Screen screen(640, 480);
     kit::FailNextBitmapAllocations(1);
     screen.Frame(kMac, 0);
@@ -128,7 +128,7 @@ TEST_F(SadMacLayout, WithoutItsBitmapTheCodeStillShows) {
 
 // --- Pixels, with the real fonts ---------------------------------------------
 
-TEST(SadMacPixels, PictureAtItsOwnSizeAndCyanCodeOnBlack) {
+TEST(SadMacPixelsTest, PictureAtItsOwnSizeAndCyanCodeOnBlack) {
     Screen screen(640, 480);
     screen.Frame(kMac, 0);
     BFont font;

@@ -28,7 +28,7 @@ using testing_support::SplitLines;
 
 // --- The text --------------------------------------------------------------
 
-TEST(SparcLinuxText, LengthNewlinesAndLineShapes) {
+TEST(SparcLinuxTextsTest, LengthNewlinesAndLineShapes) {
     const std::string text = sparc_oops_text;
     EXPECT_EQ(text.size(), 749u);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 34);
@@ -52,7 +52,7 @@ TEST(SparcLinuxText, LengthNewlinesAndLineShapes) {
     EXPECT_EQ(widest, 66u);
 }
 
-TEST(SparcLinuxText, FixedLinesAndThePicture) {
+TEST(SparcLinuxTextsTest, FixedLinesAndThePicture) {
     const std::vector<std::string> lines = SplitLines(sparc_oops_text);
     ASSERT_EQ(lines.size(), 35u);
     const std::string blanks14(14, ' ');
@@ -92,7 +92,7 @@ bool IsRegisterField(const std::string& field, const std::string& name) {
     return true;
 }
 
-TEST(SparcLinuxText, RegisterRowsNameTheirFourFields) {
+TEST(SparcLinuxTextsTest, RegisterRowsNameTheirFourFields) {
     const char* const kNames[9][4] = {
         {"PSR", "PC", "NPC", "Y"}, {"g0", "g1", "g2", "g3"},     {"g4", "g5", "g6", "g7"},
         {"o0", "o1", "o2", "o3"},  {"o4", "o5", "sp", "ret_pc"}, {"l0", "l1", "l2", "l3"},
@@ -199,7 +199,7 @@ const PlaceCase kPlaceCases[] = {
     {"short view, fractional pitch", 200, 11.5f, 3.25f, -352},  // 199 - 551.25 = -352.25
 };
 
-TEST(SparcLinuxLayout, TextStandsAtTheBottomOfTheView) {
+TEST(SparcLinuxLayoutTest, TextStandsAtTheBottomOfTheView) {
     for (const PlaceCase& c : kPlaceCases) {
         SCOPED_TRACE(c.label);
         ConsoleView console(640, c.height, c.ascent, c.descent);
@@ -211,7 +211,7 @@ TEST(SparcLinuxLayout, TextStandsAtTheBottomOfTheView) {
 // With a whole-pixel pitch the slots of the block and of the view agree:
 // "Instruction DUMP:" stands in the second slot from the bottom, the bottom
 // slot stays empty, on a view taller than the text and on one far shorter.
-TEST(SparcLinuxLayout, LastLineInTheSecondSlotFromTheBottom) {
+TEST(SparcLinuxLayoutTest, LastLineInTheSecondSlotFromTheBottom) {
     constexpr float kAscent = 11;
     constexpr float kPitch = 15;
     for (int height : {1080, 481, 200, 60}) {
@@ -229,7 +229,7 @@ TEST(SparcLinuxLayout, LastLineInTheSecondSlotFromTheBottom) {
     }
 }
 
-TEST(SparcLinuxFrames, DrawsOnFramesZeroAndOneOnly) {
+TEST(SparcLinuxFramesTest, DrawsOnFramesZeroAndOneOnly) {
     ConsoleView console(640, 480, 11, 3);
     console.Frame(0);
     EXPECT_TRUE(console.Drew(kit::DrawOp::Invalidate));
@@ -273,7 +273,7 @@ TEST(SparcLinuxFrames, DrawsOnFramesZeroAndOneOnly) {
 
 // The screen runs at whatever tick is in force when it starts: 200 ms stands
 // in for the tick the Mac debugger leaves behind in a random cycle.
-TEST(SparcLinuxFrames, LeavesTheTickAlone) {
+TEST(SparcLinuxFramesTest, LeavesTheTickAlone) {
     ConsoleView console(640, 480, 11, 3);
     console.m_saver.SetTickSize(200000);
     for (int32 frame = 0; frame < 5; ++frame) console.Frame(frame);
@@ -282,7 +282,7 @@ TEST(SparcLinuxFrames, LeavesTheTickAlone) {
 
 // Through the frame driver: after the Mac debugger in a random cycle the oops
 // screen runs on at the debugger's 200 ms tick.
-TEST(SparcLinuxFrames, KeepsTheMacDebuggerTickInACycle) {
+TEST(SparcLinuxFramesTest, KeepsTheMacDebuggerTickInACycle) {
     // The cycle's picks follow srand(start seconds): find a start whose first
     // two picks are the Mac debugger and then the oops screen.
     int32 start = -1;
@@ -349,7 +349,7 @@ bool RowsHaveWhite(const kit::Surface& s, int top, int bottom) {
 }
 
 // A full run of type 3 at 640 x 480 through the frame driver.
-TEST(SparcLinuxPixels, RenderAt640x480) {
+TEST(SparcLinuxPixelsTest, RenderAt640x480) {
     kit::UseSimulatedClock(int64_t(1000000) * 1000000);
     kit::Surface surface(640, 480);
     BView view(BRect(0, 0, 639, 479), "screen", B_FOLLOW_ALL, B_WILL_DRAW);
@@ -398,7 +398,7 @@ TEST(SparcLinuxPixels, RenderAt640x480) {
 
 // The built program and module draw the same screen: frames 0 to 2 of
 // `crashmime render` all equal the in-process frame 0.
-TEST(SparcLinuxPixels, HostRenderMatchesTheRun) {
+TEST(SparcLinuxPixelsTest, HostRenderMatchesTheRun) {
     testing_support::TempDir home;
     const std::string out = home / "frames";
     const testing_support::ProcessResult result = testing_support::RunCrashmime(

@@ -42,7 +42,7 @@ struct TextShape {
     size_t widestLine;  // 1-based line that is the widest
 };
 
-TEST(WindowsTexts, LineCountsAndWidestLines) {
+TEST(WindowsTextsTest, LineCountsAndWidestLines) {
     const TextShape shapes[] = {
         {"9x", windows_9x_text, 11, 67, 4},
         {"NT", windows_nt_text, 36, 79, 25},
@@ -61,7 +61,7 @@ TEST(WindowsTexts, LineCountsAndWidestLines) {
     }
 }
 
-TEST(WindowsTexts, NineXLinesReadExactly) {
+TEST(WindowsTextsTest, NineXLinesReadExactly) {
     const std::vector<std::string> expected = {
         "",
         "@ Windows ",
@@ -78,7 +78,7 @@ TEST(WindowsTexts, NineXLinesReadExactly) {
     EXPECT_EQ(SplitLines(windows_9x_text), expected);
 }
 
-TEST(WindowsTexts, NTFixedLinesReadExactly) {
+TEST(WindowsTextsTest, NTFixedLinesReadExactly) {
     const std::vector<std::string> lines = SplitLines(windows_nt_text);
     ASSERT_EQ(lines.size(), 36u);
     const std::map<int, std::string> fixed = {
@@ -121,7 +121,7 @@ Entry ParseEntry(const std::string& line, size_t column, size_t nameEnd) {
     return {base, line.substr(column + 20, nameEnd - (column + 20))};
 }
 
-TEST(WindowsTexts, NTModuleListKeepsItsColumns) {
+TEST(WindowsTextsTest, NTModuleListKeepsItsColumns) {
     const std::vector<std::string> lines = SplitLines(windows_nt_text);
     const std::vector<std::pair<std::string, std::string>> names = {
         {"ntoskrnl.exe", "hal.dll"},      {"ncrc710.sys", "SCSIPORT.SYS"},  {"scsidisk.sys", "Fastfat.sys"},
@@ -205,9 +205,9 @@ const Variant kVariants[] = {
     {"NT", false, kNTBlue, kGrey, 639 * 0.015625f, B_BOLD_FACE, B_FIXED_SPACING, 35},
 };
 
-class WindowsScreen : public ::testing::Test {
+class WindowsScreenTest : public ::testing::Test {
 protected:
-    WindowsScreen()
+    WindowsScreenTest()
         : m_fonts(std::make_shared<kit::FixedMetricsFontEngine>(kCell, kAscent, kDescent)),
           m_surface(640, 480),
           m_view(BRect(0, 0, 639, 479), "screen", B_FOLLOW_ALL, B_WILL_DRAW),
@@ -216,7 +216,7 @@ protected:
         kit::AttachSurface(m_view, &m_surface);
         m_surface.SetRecording(kit::Recording::On);
     }
-    ~WindowsScreen() override {
+    ~WindowsScreenTest() override {
         kit::AttachSurface(m_view, nullptr);
         kit::UseRealClock();
     }
@@ -235,7 +235,7 @@ protected:
     Crashmime m_saver;
 };
 
-TEST_F(WindowsScreen, FrameZeroSetsViewColourTickFontAndColours) {
+TEST_F(WindowsScreenTest, FrameZeroSetsViewColourTickFontAndColours) {
     for (const Variant& variant : kVariants) {
         SCOPED_TRACE(variant.name);
         m_surface.ClearRecords();
@@ -271,7 +271,7 @@ TEST_F(WindowsScreen, FrameZeroSetsViewColourTickFontAndColours) {
     }
 }
 
-TEST_F(WindowsScreen, NineXBlockIsCentredAndNTStartsAtTwoTwo) {
+TEST_F(WindowsScreenTest, NineXBlockIsCentredAndNTStartsAtTwoTwo) {
     // The 9x box is the view's 639 x 479: the worked example's numbers.
     m_saver.Windows(&m_view, true, 0);
     std::vector<kit::DrawRecord> fills = Ops(kit::DrawOp::FillRect);
@@ -295,7 +295,7 @@ TEST_F(WindowsScreen, NineXBlockIsCentredAndNTStartsAtTwoTwo) {
     EXPECT_TRUE(Ops(kit::DrawOp::FillRect).empty());
 }
 
-TEST_F(WindowsScreen, NTWaitsAfterEachLineButTheLast) {
+TEST_F(WindowsScreenTest, NTWaitsAfterEachLineButTheLast) {
     for (const Variant& variant : kVariants) {
         SCOPED_TRACE(variant.name);
         kit::UseSimulatedClock(0);
@@ -308,7 +308,7 @@ TEST_F(WindowsScreen, NTWaitsAfterEachLineButTheLast) {
     }
 }
 
-TEST_F(WindowsScreen, FrameOneRedrawsTheSameTextWithoutResetting) {
+TEST_F(WindowsScreenTest, FrameOneRedrawsTheSameTextWithoutResetting) {
     for (const Variant& variant : kVariants) {
         SCOPED_TRACE(variant.name);
         m_surface.ClearRecords();
@@ -330,7 +330,7 @@ TEST_F(WindowsScreen, FrameOneRedrawsTheSameTextWithoutResetting) {
     }
 }
 
-TEST_F(WindowsScreen, LaterFramesDrawAndChangeNothing) {
+TEST_F(WindowsScreenTest, LaterFramesDrawAndChangeNothing) {
     for (const Variant& variant : kVariants) {
         SCOPED_TRACE(variant.name);
         m_saver.Windows(&m_view, variant.win9x, 0);
@@ -392,7 +392,7 @@ Image RenderFrame(int type, int frame) {
     return image ? *image : Image{};
 }
 
-TEST(WindowsRender, NineXIsCrispWhiteOnBlueWithTheTitleCentred) {
+TEST(WindowsRenderTest, NineXIsCrispWhiteOnBlueWithTheTitleCentred) {
     const Image image = RenderFrame(kCrashWindows9x, 1);
     ASSERT_EQ(image.width, 640);
     ASSERT_EQ(image.height, 480);
@@ -433,7 +433,7 @@ TEST(WindowsRender, NineXIsCrispWhiteOnBlueWithTheTitleCentred) {
     EXPECT_GT(FindInk(image, k9xBlue, ink.top, ink.top + 10).count, 0);
 }
 
-TEST(WindowsRender, NTIsCrispGreyOnBlueFromTheTopLeft) {
+TEST(WindowsRenderTest, NTIsCrispGreyOnBlueFromTheTopLeft) {
     const Image image = RenderFrame(kCrashWindowsNT, 1);
     ASSERT_EQ(image.width, 640);
     ASSERT_EQ(image.height, 480);
