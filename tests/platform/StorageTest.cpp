@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "../platform/storage/IconBlock.h"
+#include "storage/IconBlock.h"
 
 extern char** environ;
 
