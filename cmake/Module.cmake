@@ -129,21 +129,3 @@ crashmime_add_module(crashmime_module_r45
   FILE "Crashmime for BeOS R4.5.x"
   EXPORTS instantiate_screen_saver
   KITS be net root)
-
-# The tests read both module files and the host's exports, and run the probe:
-# a program that loads a module through the host's loader without carrying or
-# linking the screen saver kit, to show what such a host reports. The test
-# binary and the host library are defined later, so this waits until the whole
-# tree has been read.
-function(crashmime_tests_need_modules)
-  if(TARGET crashmime_tests)
-    add_executable(crashmime_module_probe ${CMAKE_SOURCE_DIR}/tests/probe/ModuleLoadProbe.cpp)
-    target_link_libraries(crashmime_module_probe PRIVATE crashmime_host)
-    set_target_properties(crashmime_module_probe PROPERTIES OUTPUT_NAME crashmime-module-probe)
-    # The undefined-behaviour sanitizer's dynamic type checks would make the
-    # probe itself need BScreenSaver's type information.
-    target_compile_options(crashmime_module_probe PRIVATE -fno-sanitize=vptr)
-    add_dependencies(crashmime_tests crashmime_module_r5 crashmime_module_r45 crashmime_module_probe)
-  endif()
-endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL crashmime_tests_need_modules)
