@@ -6,9 +6,7 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,24 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "storage/IconBlock.h"
-
-extern char** environ;
 
 namespace {
 
 const std::string kModule = std::string(CRASHMIME_MODULE_DIR) + "/Crashmime for BeOS R5";
 const std::string kIconMap = std::string(CRASHMIME_SOURCE_DIR) + "/assets/icon/crashmime-icon.txt";
-
-bool RunProgram(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 std::vector<char> ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -343,8 +330,9 @@ TEST_F(StorageTest, FilesWithoutAUsableIconHaveNone) {
         block.damage(bytes);
         const std::string raw = Path(std::string(block.name) + ".kicn");
         WriteAll(raw, std::vector<char>(bytes.begin(), bytes.end()));
-        ASSERT_TRUE(
-            RunProgram({"objcopy", "--update-section", ".kit.icons=" + raw, kModule, Path(block.name)}));
+        const testing_support::ProcessResult updated = testing_support::RunProcess(
+            {"/usr/bin/objcopy", "--update-section", ".kit.icons=" + raw, kModule, Path(block.name)});
+        ASSERT_EQ(updated.exitCode, 0) << updated.err;
         files.push_back(block.name);
     }
 

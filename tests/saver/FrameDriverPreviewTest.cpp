@@ -9,13 +9,12 @@
 #include <kit/Images.h>
 #include <kit/Surface.h>
 #include <kit/Testing.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -23,8 +22,7 @@
 
 #include "Crashmime.h"
 #include "DispatchHook.h"
-
-extern char** environ;
+#include "TestSupport.h"
 
 namespace {
 
@@ -33,30 +31,10 @@ const std::string kR5Module = kModuleDir + "/Crashmime for BeOS R5";
 const std::string kR45Module = kModuleDir + "/Crashmime for BeOS R4.5.x";
 constexpr rgb_color kFieldBlue = {0, 0, 165, 255};
 
-// Runs a program with its arguments, no shell; true when it exits with 0.
-bool RunProgram(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using testing_support::RunProcess;
+using testing_support::TempDir;
 
-// A folder of its own for each test's fixture files, removed afterwards.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = ::testing::TempDir() + "crashmime-preview-XXXXXX";
-        m_path = mkdtemp(pattern.data());
-    }
-    ~ScratchDir() { RunProgram({"rm", "-rf", m_path}); }
-    std::string Path(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
+constexpr const char* kObjcopy = "/usr/bin/objcopy";
 
 std::vector<uint8> IconOf(const std::string& path) {
     BFile file(path.c_str(), B_READ_ONLY);
@@ -213,59 +191,60 @@ TEST_F(FrameDriverPreviewTest, FullStartAfterAPreviewRunsTheScreens) {
 struct FailureCase {
     const char* label;
     // Makes the fixture in `dir` and returns the image id the saver is given.
-    std::function<image_id(FrameDriverPreviewTest&, const ScratchDir&)> image;
+    std::function<image_id(FrameDriverPreviewTest&, const TempDir&)> image;
     bool previewBefore;
     bool needsPermissions = false;  // root reads any file, so the case means nothing there
 };
 
 TEST_F(FrameDriverPreviewTest, StartFailsWithoutTheIcon) {
-    const std::string objcopy = "objcopy";
     const FailureCase kCases[] = {
         {"an image the registry does not know",
-         [](FrameDriverPreviewTest&, const ScratchDir&) { return image_id(999999); }, false},
+         [](FrameDriverPreviewTest&, const TempDir&) { return image_id(999999); }, false},
         {"a module file that is gone",
-         [](FrameDriverPreviewTest& t, const ScratchDir& dir) { return t.Register(dir.Path("gone")); },
+         [](FrameDriverPreviewTest& t, const TempDir& dir) { return t.Register(dir / "gone"); }, false},
+        {"a folder", [](FrameDriverPreviewTest& t, const TempDir& dir) { return t.Register(dir / ""); },
          false},
-        {"a folder",
-         [](FrameDriverPreviewTest& t, const ScratchDir& dir) { return t.Register(dir.Path("")); }, false},
         {"an unreadable file",
-         [](FrameDriverPreviewTest& t, const ScratchDir& dir) {
-             const std::string path = dir.Path("locked");
-             RunProgram({"cp", kR5Module, path});
+         [](FrameDriverPreviewTest& t, const TempDir& dir) {
+             const std::string path = dir / "locked";
+             std::filesystem::copy_file(kR5Module, path);
              chmod(path.c_str(), 0);
              return t.Register(path);
          },
          false, true},
         {"a file that is no module",
-         [](FrameDriverPreviewTest& t, const ScratchDir& dir) {
-             const std::string path = dir.Path("notes.txt");
+         [](FrameDriverPreviewTest& t, const TempDir& dir) {
+             const std::string path = dir / "notes.txt";
              std::ofstream(path) << "no icon here\n";
              return t.Register(path);
          },
          false},
         {"a module without its icon section",
-         [objcopy](FrameDriverPreviewTest& t, const ScratchDir& dir) {
-             const std::string path = dir.Path("bare");
-             EXPECT_TRUE(RunProgram({objcopy, "--remove-section", ".kit.icons", kR5Module, path}));
+         [](FrameDriverPreviewTest& t, const TempDir& dir) {
+             const std::string path = dir / "bare";
+             const auto stripped = RunProcess({kObjcopy, "--remove-section", ".kit.icons", kR5Module, path});
+             EXPECT_EQ(stripped.exitCode, 0) << stripped.err;
              return t.Register(path);
          },
          false},
         {"a module whose icon section is damaged",
-         [objcopy](FrameDriverPreviewTest& t, const ScratchDir& dir) {
-             const std::string junk = dir.Path("junk");
+         [](FrameDriverPreviewTest& t, const TempDir& dir) {
+             const std::string junk = dir / "junk";
              std::ofstream(junk) << "KICN\x01";
-             const std::string path = dir.Path("damaged");
-             EXPECT_TRUE(RunProgram({objcopy, "--update-section", ".kit.icons=" + junk, kR5Module, path}));
+             const std::string path = dir / "damaged";
+             const auto updated =
+                 RunProcess({kObjcopy, "--update-section", ".kit.icons=" + junk, kR5Module, path});
+             EXPECT_EQ(updated.exitCode, 0) << updated.err;
              return t.Register(path);
          },
          false},
         {"an earlier preview stays in force",
-         [](FrameDriverPreviewTest& t, const ScratchDir& dir) { return t.Register(dir.Path("gone")); }, true},
+         [](FrameDriverPreviewTest& t, const TempDir& dir) { return t.Register(dir / "gone"); }, true},
     };
     for (const FailureCase& c : kCases) {
         SCOPED_TRACE(c.label);
         if (c.needsPermissions && geteuid() == 0) continue;
-        ScratchDir dir;
+        TempDir dir;
         Crashmime saver(nullptr, c.image(*this, dir));
         saver.preview = c.previewBefore;
         saver.SetTickSize(123456);
