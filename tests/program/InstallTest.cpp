@@ -84,7 +84,7 @@ TEST(InstallTest, DaemonDescriptionOffersEveryCrashTypeAndTheIntervalRange) {
         << "the interval slider covers 10 s to 5 min";
 }
 
-TEST(Install, ReadmeListsEveryCrashTypeWithItsNumberAndLabel) {
+TEST(InstallTest, ReadmeListsEveryCrashTypeWithItsNumberAndLabel) {
     const std::string readme = testing_support::ReadFile(std::string(CRASHMIME_SOURCE_DIR) + "/README.md");
     const std::string lead = "by number or by its menu label:";
     const size_t start = readme.find(lead);
