@@ -245,7 +245,7 @@ TEST(HostileInputTest, EveryCaseEndsWithOneLineOrTheDefaultsAndAWarning) {
 // SDL reads an empty SDL_VIDEODRIVER as no choice of driver: with no display to
 // reach, each command that opens a window says so in one line rather than
 // running on a driver that shows nothing.
-TEST(HostileInput, AnEmptyVideoDriverWithoutADisplayIsAOneLineError) {
+TEST(HostileInputTest, AnEmptyVideoDriverWithoutADisplayIsAOneLineError) {
     for (const std::string command : {"run", "preview", "config"}) {
         SCOPED_TRACE(command);
         TempDir home;
