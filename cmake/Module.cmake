@@ -38,9 +38,8 @@ set(CRASHMIME_ICON_SECTION .kit.icons)
 # The tool takes the colour map and the icon block format from the kits'
 # sources, without the rest of the kits.
 add_executable(crashmime_icontool ${CMAKE_SOURCE_DIR}/tools/icon/IconTool.cpp
-  ${CMAKE_SOURCE_DIR}/platform/interface/ColorMap.cpp ${CMAKE_SOURCE_DIR}/platform/storage/IconBlock.cpp)
-target_include_directories(crashmime_icontool PRIVATE
-  ${CMAKE_SOURCE_DIR}/platform/include ${CMAKE_SOURCE_DIR}/platform/storage)
+  ${CMAKE_SOURCE_DIR}/platform/interface/drawing/ColorMap.cpp ${CMAKE_SOURCE_DIR}/platform/storage/IconBlock.cpp)
+target_link_libraries(crashmime_icontool PRIVATE kit_internal)
 set_target_properties(crashmime_icontool PROPERTIES OUTPUT_NAME crashmime-icontool)
 add_custom_command(OUTPUT ${CRASHMIME_ICON_BLOCK}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/assets

@@ -25,7 +25,7 @@ from raster import write_cpp, write_ppm  # noqa: E402
 PADDING = 63  # white, in each row's padding bytes
 
 # Preview colours of the indices the pictures use, as the system colour map
-# gives them (platform/interface/ColorMap.cpp).
+# gives them (platform/interface/drawing/ColorMap.cpp).
 PREVIEW_COLOURS = {
     0: (0, 0, 0), 1: (8, 8, 8), 2: (16, 16, 16), 25: (200, 200, 200), 26: (208, 208, 208),
     31: (248, 248, 248), 41: (138, 144, 171), 63: (255, 255, 255), 64: (236, 232, 220),

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ViewDrawing.h"
+#include "interface/drawing/ViewDrawing.h"
 
 namespace {
 

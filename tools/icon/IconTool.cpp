@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "IconBlock.h"
+#include "storage/IconBlock.h"
 
 namespace {
 

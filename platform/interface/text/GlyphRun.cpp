@@ -9,7 +9,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "Raster.h"
+#include "interface/drawing/Raster.h"
 
 // The helpers below pass pixel vectors by value. They are all inlined into the
 // two writers and never called across the library's interface, so the calling

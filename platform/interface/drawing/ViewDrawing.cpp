@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "TextLayout.h"
+#include "interface/text/TextLayout.h"
 
 using kit::IntRect;
 using kit::raster::Intersect;
