@@ -19,6 +19,7 @@
 #include <InterfaceDefs.h>
 #include <Rect.h>
 
+#include <memory>
 #include <vector>
 
 class BBitmap;
@@ -30,6 +31,7 @@ namespace kit {
 class Surface;
 struct DrawTarget;
 struct IntRect;
+struct RootClip;
 void AttachSurface(BView& view, Surface* surface);
 }
 
@@ -121,7 +123,7 @@ private:
 	// Where and how a drawing call lands: the surface, the view's origin and clip
 	// in surface pixels, the colours and mode in force. False when the view has
 	// no surface to draw into. Not const: a root view keeps its clip between
-	// calls (see TargetGeometry).
+	// calls (m_rootClip).
 	bool GetTarget(kit::DrawTarget& target);
 	// All of the target but the clip, which a record does not need.
 	bool GetTargetState(kit::DrawTarget& target) const;
@@ -129,22 +131,6 @@ private:
 	kit::IntRect Clip(const kit::Surface& surface) const;
 	void SetWindow(BWindow* window);
 	void DrawTree(BRect updateRect);
-
-	// A root view's clip as last worked out, with all it was worked out from:
-	// the size of the surface and the view's own frame. Converting the clip to
-	// pixels is a large part of a small drawing call (a short line), and
-	// comparing what it came from costs little. Views with a parent always
-	// work it out afresh.
-	struct TargetGeometry {
-		bool known = false;
-		int32 surfaceWidth = 0;
-		int32 surfaceHeight = 0;
-		BRect frame;
-		int32 clipLeft = 0;  // surface pixels, both edges inside
-		int32 clipTop = 0;
-		int32 clipRight = -1;
-		int32 clipBottom = -1;
-	};
 
 	BRect m_frame;
 	uint32 m_resizingMode;
@@ -160,7 +146,8 @@ private:
 	drawing_mode m_drawingMode;
 	float m_penSize;
 	BPoint m_penLocation;
-	TargetGeometry m_targetGeometry;
+	// Owned; made when the view first draws as a root view.
+	std::unique_ptr<kit::RootClip> m_rootClip;
 };
 
 #endif  // _VIEW_H

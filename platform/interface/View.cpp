@@ -326,14 +326,13 @@ bool BView::GetTarget(kit::DrawTarget& target) {
         target.clip = Clip(surface);
         return true;
     }
-    TargetGeometry& known = m_targetGeometry;
-    if (!known.known || known.surfaceWidth != surface.Width() || known.surfaceHeight != surface.Height() ||
-        known.frame != m_frame) {
-        const kit::IntRect clip = Clip(surface);
-        known = TargetGeometry{true,      surface.Width(), surface.Height(), m_frame,
-                               clip.left, clip.top,        clip.right,       clip.bottom};
+    kit::RootClip* known = m_rootClip.get();
+    if (known == nullptr || known->surfaceWidth != surface.Width() || known->surfaceHeight != surface.Height() ||
+        known->frame != m_frame) {
+        if (known == nullptr) known = (m_rootClip = std::make_unique<kit::RootClip>()).get();
+        *known = kit::RootClip{surface.Width(), surface.Height(), m_frame, Clip(surface)};
     }
-    target.clip = kit::IntRect{known.clipLeft, known.clipTop, known.clipRight, known.clipBottom};
+    target.clip = known->clip;
     return true;
 }
 

@@ -1,4 +1,5 @@
-// What BView's drawing calls share: the target a call lands on.
+// What BView's drawing calls share: the target a call lands on, and the clip a
+// root view keeps between calls.
 #pragma once
 
 #include <View.h>
@@ -31,6 +32,17 @@ struct DrawTarget {
     bool Recording() const { return surface->IsRecording(); }
     BRect ToSurface(BRect r) const { return r.OffsetByCopy(origin.x, origin.y); }
     BPoint ToSurface(BPoint p) const { return p + origin; }
+};
+
+// A root view's clip as last worked out, with all it was worked out from: the
+// size of the surface and the view's own frame. Converting the clip to pixels
+// is a large part of a small drawing call (a short line), and comparing what
+// it came from costs little. Views with a parent always work it out afresh.
+struct RootClip {
+    int32_t surfaceWidth = 0;
+    int32_t surfaceHeight = 0;
+    BRect frame;
+    IntRect clip;  // surface pixels, both edges inside
 };
 
 }  // namespace kit
