@@ -1,5 +1,7 @@
 // BView: the view tree, its state and the invalidation that erases and redraws.
-// The drawing calls themselves are in ViewDrawing.cpp.
+// The drawing calls themselves are in interface/drawing/ViewDrawing.cpp; each
+// asks GetTarget here for the surface, the clip and the paint. In a DrawString
+// the glyphs are laid out next, by kit::LayOutText (interface/text/TextLayout.h).
 #include <View.h>
 #include <Window.h>
 

@@ -1,4 +1,8 @@
 // Pixel operations on a surface: fills, pattern pixels, drawing modes, glyphs.
+//
+// In a DrawString: the last step. DrawGlyph draws the glyphs that
+// kit::raster::DrawGlyphRun (interface/text/GlyphRun.cpp) does not draw from
+// ink rows. The fills come here straight from interface/drawing/ViewDrawing.cpp.
 #include "Raster.h"
 
 #include <algorithm>

@@ -1,6 +1,12 @@
 // BView's drawing calls: fills, lines, text and bitmaps onto the view's surface,
 // each clipped to the view and its ancestors, adding its damage and, when the
 // surface records, its record.
+//
+// A DrawString starts here and goes, in order, through GetTarget
+// (interface/View.cpp), kit::LayOutText (interface/text/TextLayout.h), the font
+// engine (interface/text/FreeTypeFontEngine.cpp), kit::raster::DrawGlyphRun
+// (interface/text/GlyphRun.cpp) and, for some glyphs, kit::raster::DrawGlyph
+// (interface/drawing/Raster.cpp). Fills go straight to Raster.cpp.
 #include "ViewDrawing.h"
 
 #include <Bitmap.h>

@@ -1,5 +1,9 @@
 // The default font engine: FreeType faces found through fontconfig, with a cache
 // of rendered glyphs per face, size, rendering mode and code point.
+//
+// In a DrawString: kit::LayOutText (TextLayout.h) asks it for a line's glyphs
+// at once. The glyphs it renders carry the ink rows (Glyph.cpp) that
+// kit::raster::DrawGlyphRun (GlyphRun.cpp) draws from next.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,6 +1,11 @@
 // A line of glyphs at once. Console text is a couple of thousand small 1-bit
 // glyphs per frame, so the common glyph is drawn here straight from its ink
 // rows, a group of pixels at a time, without DrawGlyph's set-up per glyph.
+//
+// In a DrawString: BView::DrawString (interface/drawing/ViewDrawing.cpp) hands
+// it the glyphs that the font engine gave, a batch at a time. A glyph it cannot
+// draw from ink rows goes on to kit::raster::DrawGlyph
+// (interface/drawing/Raster.cpp).
 #include <kit/Testing.h>
 
 #include <algorithm>

@@ -1,5 +1,10 @@
 // Walking a string's glyphs: UTF-8 decoding and the pen advances that both
 // BFont::StringWidth and BView::DrawString use, so the two always agree.
+//
+// In a DrawString: called by BView::DrawString (interface/drawing/ViewDrawing.cpp)
+// once its target is known; asks the font engine in use (FreeTypeFontEngine.cpp
+// unless a test replaced it) for the glyphs, and hands each back to the caller,
+// which batches them for kit::raster::DrawGlyphRun (GlyphRun.cpp).
 #pragma once
 
 #include <Font.h>
