@@ -146,7 +146,7 @@ private:
 	drawing_mode m_drawingMode;
 	float m_penSize;
 	BPoint m_penLocation;
-	// Owned; made when the view first draws as a root view.
+	// Owned; made with the view and never replaced.
 	std::unique_ptr<kit::RootClip> m_rootClip;
 };
 

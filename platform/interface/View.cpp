@@ -50,7 +50,8 @@ BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
       m_font(be_plain_font),
       m_drawingMode(B_OP_COPY),
       m_penSize(1.0f),
-      m_penLocation(0, 0) {}
+      m_penLocation(0, 0),
+      m_rootClip(std::make_unique<kit::RootClip>()) {}
 
 BView::~BView() {
     if (m_parent != nullptr) {
@@ -328,13 +329,12 @@ bool BView::GetTarget(kit::DrawTarget& target) {
         target.clip = Clip(surface);
         return true;
     }
-    kit::RootClip* known = m_rootClip.get();
-    if (known == nullptr || known->surfaceWidth != surface.Width() || known->surfaceHeight != surface.Height() ||
-        known->frame != m_frame) {
-        if (known == nullptr) known = (m_rootClip = std::make_unique<kit::RootClip>()).get();
-        *known = kit::RootClip{surface.Width(), surface.Height(), m_frame, Clip(surface)};
+    kit::RootClip& known = *m_rootClip;
+    if (!known.known || known.surfaceWidth != surface.Width() || known.surfaceHeight != surface.Height() ||
+        known.frame != m_frame) {
+        known = kit::RootClip{true, surface.Width(), surface.Height(), m_frame, Clip(surface)};
     }
-    target.clip = known->clip;
+    target.clip = known.clip;
     return true;
 }
 

@@ -39,6 +39,7 @@ struct DrawTarget {
 // is a large part of a small drawing call (a short line), and comparing what
 // it came from costs little. Views with a parent always work it out afresh.
 struct RootClip {
+    bool known = false;  // false until the view first draws as a root view
     int32_t surfaceWidth = 0;
     int32_t surfaceHeight = 0;
     BRect frame;
