@@ -26,10 +26,10 @@ const char CREDITS[] =
 	"  The Crashmime developers (crashmime@users.invalid)\n"
 	"\n";
 
-static const float kTextInset = 5;			// left and right of the credits text
+static const float kTextInset = 5;  // left and right of the credits text
 static const float kMenuDivider = 60;
-static const int32 kSliderMinimum = 1;		// 10 seconds
-static const int32 kSliderMaximum = 30;		// 5 minutes
+static const int32 kSliderMinimum = 1;   // 10 seconds
+static const int32 kSliderMaximum = 30;  // 5 minutes
 static const int32 kSecondsPerStep = 10;
 static const size_t kLabelBufferSize = 200;
 
@@ -55,18 +55,13 @@ store_setting(int32& field, int32 value)
 
 
 CrashmimeConfigView::CrashmimeConfigView(BRect frame, Crashmime* saver)
-	:
-	BView(frame, "", B_FOLLOW_NONE, B_WILL_DRAW),
-	saver(saver),
-	menu(NULL),
-	slider(NULL)
+	: BView(frame, "", B_FOLLOW_NONE, B_WILL_DRAW), saver(saver), menu(NULL), slider(NULL)
 {
 	// The text rectangle is the frame inset in place; the slider's right edge
 	// comes from the inset frame below.
 	const BRect textViewFrame = frame;
 	frame.InsetBySelf(kTextInset, 0);
-	BTextView* credits = new BTextView(textViewFrame, "credits", frame, B_FOLLOW_NONE,
-		B_WILL_DRAW);
+	BTextView* credits = new BTextView(textViewFrame, "credits", frame, B_FOLLOW_NONE, B_WILL_DRAW);
 	credits->MakeEditable(false);
 	credits->SetStylable(true);
 	credits->MakeSelectable(false);
@@ -99,9 +94,8 @@ CrashmimeConfigView::CrashmimeConfigView(BRect frame, Crashmime* saver)
 	field->SetDivider(kMenuDivider);
 	credits->AddChild(field);
 
-	slider = new BSlider(BRect(4, 70, frame.right, 120), "", "", new BMessage(kMsgInterval),
-		kSliderMinimum, kSliderMaximum, B_TRIANGLE_THUMB, B_FOLLOW_LEFT_RIGHT,
-		B_WILL_DRAW | B_NAVIGABLE);
+	slider = new BSlider(BRect(4, 70, frame.right, 120), "", "", new BMessage(kMsgInterval), kSliderMinimum,
+		kSliderMaximum, B_TRIANGLE_THUMB, B_FOLLOW_LEFT_RIGHT, B_WILL_DRAW | B_NAVIGABLE);
 	slider->SetLimitLabels("10 seconds", "5 minutes");
 	slider->UseFillColor(true, &kSliderFill);
 	slider->SetValue(load_setting(saver->interval) / kSecondsPerStep);
@@ -112,9 +106,7 @@ CrashmimeConfigView::CrashmimeConfigView(BRect frame, Crashmime* saver)
 }
 
 
-CrashmimeConfigView::~CrashmimeConfigView()
-{
-}
+CrashmimeConfigView::~CrashmimeConfigView() {}
 
 
 void
@@ -130,11 +122,10 @@ CrashmimeConfigView::UpdateLabel()
 	if (minutes == 0) {
 		snprintf(label, sizeof(label), "Random cycling interval:  %i seconds", (int)seconds);
 	} else if (seconds == 0) {
-		snprintf(label, sizeof(label), "Random cycling interval:  %i %s", (int)minutes,
-			minuteWord);
+		snprintf(label, sizeof(label), "Random cycling interval:  %i %s", (int)minutes, minuteWord);
 	} else {
-		snprintf(label, sizeof(label), "Random cycling interval:  %i %s, %i %s", (int)minutes,
-			minuteWord, (int)seconds, secondWord);
+		snprintf(label, sizeof(label), "Random cycling interval:  %i %s, %i %s", (int)minutes, minuteWord,
+			(int)seconds, secondWord);
 	}
 	slider->SetLabel(label);
 }
@@ -151,8 +142,7 @@ CrashmimeConfigView::MessageReceived(BMessage* message)
 			saver->Unlock();
 			break;
 
-		case kMsgCrashType:
-		{
+		case kMsgCrashType: {
 			saver->Lock();
 			// Only the menu's own items send this code; anything else that does
 			// (no "source", or not one of the items) changes nothing.

@@ -13,8 +13,8 @@ class Crashmime;
 
 // Messages of the panel's own controls.
 enum {
-	kMsgCrashType = 'mTyp',	// a menu item; "source" is the item
-	kMsgInterval = 'mInv'	// the slider, once the user has set it
+	kMsgCrashType = 'mTyp',  // a menu item; "source" is the item
+	kMsgInterval = 'mInv'    // the slider, once the user has set it
 };
 
 // The credits text view shows these one after the other.
@@ -35,9 +35,9 @@ public:
 	void UpdateLabel();
 
 private:
-	Crashmime* saver;	// not owned
-	BPopUpMenu* menu;	// owned by the menu field
-	BSlider* slider;	// owned by the credits text view
+	Crashmime* saver;  // not owned
+	BPopUpMenu* menu;  // owned by the menu field
+	BSlider* slider;   // owned by the credits text view
 };
 
-#endif	// CRASHMIME_CONFIG_VIEW_H
+#endif  // CRASHMIME_CONFIG_VIEW_H

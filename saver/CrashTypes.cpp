@@ -12,21 +12,16 @@ constexpr crash_type kCrashTypes[kCrashTypeCount] = {
 		[](Crashmime* saver, BView* view, int32 frame) { saver->Windows(view, true, frame); }},
 	{"Microsoft Windows NT",
 		[](Crashmime* saver, BView* view, int32 frame) { saver->Windows(view, false, frame); }},
-	{"SCO UNIX",
-		[](Crashmime* saver, BView* view, int32 frame) { saver->SCO(view, frame); }},
-	{"SPARC Linux",
-		[](Crashmime* saver, BView* view, int32 frame) { saver->SparcLinux(view, frame); }},
+	{"SCO UNIX", [](Crashmime* saver, BView* view, int32 frame) { saver->SCO(view, frame); }},
+	{"SPARC Linux", [](Crashmime* saver, BView* view, int32 frame) { saver->SparcLinux(view, frame); }},
 	{"Commodore-Amiga AmigaDOS 1.3",
 		[](Crashmime* saver, BView* view, int32 frame) { saver->Amiga(view, frame); }},
-	{"Atari ST",
-		[](Crashmime* saver, BView* view, int32 frame) { saver->Atari(view, frame); }},
+	{"Atari ST", [](Crashmime* saver, BView* view, int32 frame) { saver->Atari(view, frame); }},
 	{"Apple Mac OS (\"Sad Mac\")",
 		[](Crashmime* saver, BView* view, int32 frame) { saver->Mac(view, frame); }},
 	{"Apple Mac OS (debugger)",
 		[](Crashmime* saver, BView* view, int32 frame) { saver->MacsBug(view, frame); }},
-	{"random", NULL},
-	{"random (cycle)", NULL}
-};
+	{"random", NULL}, {"random (cycle)", NULL}};
 
 
 // A row left out would be zero-filled: every row has a label. The renderers

@@ -10,20 +10,19 @@ static const int32 kDefaultInterval = 30;  // seconds
 
 
 Crashmime::Crashmime(BMessage* archive, image_id image)
-	:
-	BScreenSaver(archive, image),
-	BLocker(),
-	type(kDefaultType),
-	current(0),
-	interval(kDefaultInterval),
-	// Both get their run values from a full StartSaver; they start defined so
-	// that nothing reads garbage before one.
-	last_switch(0),
-	cycle_frames(-1),
-	bitmap(NULL),
-	icon(NULL),
-	image(image),
-	preview(false)
+	: BScreenSaver(archive, image),
+	  BLocker(),
+	  type(kDefaultType),
+	  current(0),
+	  interval(kDefaultInterval),
+	  // Both get their run values from a full StartSaver; they start defined so
+	  // that nothing reads garbage before one.
+	  last_switch(0),
+	  cycle_frames(-1),
+	  bitmap(NULL),
+	  icon(NULL),
+	  image(image),
+	  preview(false)
 {
 	RestoreState(archive);
 

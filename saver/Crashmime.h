@@ -33,8 +33,8 @@ public:
 	// Lays out a text block of fixed-width cells centred in the box (x, y, width,
 	// height), drawing it line by line, waiting `delay` microseconds after each
 	// line but the last.
-	void draw_string(BView* view, BFont* font, int x, int y, int width, int height, const char* text,
-		int delay);
+	void draw_string(
+		BView* view, BFont* font, int x, int y, int width, int height, const char* text, int delay);
 
 	void Windows(BView* view, bool win9x, int32 frame);
 	void SCO(BView* view, int32 frame);

@@ -23,8 +23,8 @@ line_end(const char* line)
 
 
 void
-Crashmime::draw_string(BView* view, BFont* font, int x, int y, int width, int height,
-	const char* text, int delay)
+Crashmime::draw_string(
+	BView* view, BFont* font, int x, int y, int width, int height, const char* text, int delay)
 {
 	const rgb_color high = view->HighColor();
 	const rgb_color low = view->LowColor();
@@ -73,8 +73,7 @@ Crashmime::draw_string(BView* view, BFont* font, int x, int y, int width, int he
 		if (marker == '@') {
 			view->SetHighColor(low);
 			view->SetLowColor(high);
-			view->FillRect(BRect(left - 1, top + 1, left + count * cell, top + ascent + 1),
-				B_SOLID_LOW);
+			view->FillRect(BRect(left - 1, top + 1, left + count * cell, top + ascent + 1), B_SOLID_LOW);
 		}
 		if (count > 0)
 			view->DrawString(start, count, BPoint(left, top + ascent));

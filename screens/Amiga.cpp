@@ -4,9 +4,9 @@
 #include "Crashmime.h"
 #include "Pictures.h"
 
-static const char kAmigaAlert[]
-	= "_Software failure.  Press left mouse button to continue.\n"
-	  "_Guru Meditation #00000003.00C01570";
+static const char kAmigaAlert[] =
+	"_Software failure.  Press left mouse button to continue.\n"
+	"_Guru Meditation #00000003.00C01570";
 
 static const bigtime_t kAmigaTick = 300000;  // microseconds
 static const int32 kAmigaAlertFrame = 4;
@@ -17,8 +17,8 @@ static const rgb_color kAmigaRed = {255, 0, 0, 255};
 
 // Fractions of the view's width and height that give the design sizes on a
 // 640 x 480 screen.
-static const float kAmigaFontScale = 0.01875f;             // 12 / 640
-static const float kAmigaImageWidthScale = 0.325f;         // 208 / 640
+static const float kAmigaFontScale = 0.01875f;                    // 12 / 640
+static const float kAmigaImageWidthScale = 0.325f;                // 208 / 640
 static const float kAmigaImageHeightScale = 0.5354166666666667f;  // 257 / 480
 static const int32 kAmigaBoxLines = 6;
 
@@ -57,8 +57,7 @@ Crashmime::Amiga(BView* view, int32 frame)
 		if (frame == kAmigaAlertFrame) {
 			view->SetHighColor(kAmigaWhite);
 			view->FillRect(BRect(x, y, x + w, y + h));
-			view->DrawBitmap(bitmap, bitmap->Bounds(),
-				BRect(x, y + boxHeight, x + w, y + boxHeight + h));
+			view->DrawBitmap(bitmap, bitmap->Bounds(), BRect(x, y + boxHeight, x + w, y + boxHeight + h));
 		}
 	}
 	view->Sync();

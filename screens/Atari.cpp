@@ -7,16 +7,16 @@ static const bigtime_t kAtariTick = 100000;      // microseconds, up to frame 7
 static const bigtime_t kAtariSlowTick = 400000;  // microseconds, from frame 7
 static const int32 kAtariFirstBombs = 7;         // drawn together on frame 1
 static const int32 kAtariSlowFrame = 7;
-static const int32 kAtariLastFrame = 10;         // draws the tenth bomb
-static const float kAtariLeft = 5;               // pixels from the left edge
-static const float kAtariGap = 2;                // pixels between bombs
+static const int32 kAtariLastFrame = 10;  // draws the tenth bomb
+static const float kAtariLeft = 5;        // pixels from the left edge
+static const float kAtariGap = 2;         // pixels between bombs
 
 static const rgb_color kAtariWhite = {255, 255, 255, 255};
 static const rgb_color kAtariBlack = {0, 0, 0, 255};
 
 // Fractions of the view's width and height that give the bomb's own size on a
 // 640 x 480 screen.
-static const float kAtariBombWidthScale = 0.053125f;              // 34 / 640
+static const float kAtariBombWidthScale = 0.053125f;               // 34 / 640
 static const float kAtariBombHeightScale = 0.058333333333333334f;  // 28 / 480
 
 

@@ -93,8 +93,8 @@ Crashmime::MacsBug(BView* view, int32 frame)
 		const BRect box(left, top, right, bottom);
 		view->FillRect(box, B_SOLID_LOW);
 		draw_string(view, &font, left, top, kTextBoxSize, kTextBoxSize, macsbug_registers_text, 0);
-		draw_string(view, &font, divider, upperRule, kTextBoxSize, kTextBoxSize,
-			macsbug_instructions_text, 0);
+		draw_string(
+			view, &font, divider, upperRule, kTextBoxSize, kTextBoxSize, macsbug_instructions_text, 0);
 		view->FillRect(BRect(divider, top, divider + kBarWidth - 1, bottom), B_SOLID_HIGH);
 		view->StrokeLine(BPoint(divider, upperRule), BPoint(right, upperRule), B_SOLID_HIGH);
 		view->StrokeLine(BPoint(divider, lowerRule), BPoint(right, lowerRule), B_SOLID_HIGH);

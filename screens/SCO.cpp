@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-static const bigtime_t kSCOTick = 100000;  // microseconds
+static const bigtime_t kSCOTick = 100000;      // microseconds
 static const float kFontPerWidth = 0.015625f;  // 1/64 of the bounds width
 static const rgb_color kSCOBlack = {0, 0, 0, 255};
 static const rgb_color kSCOWhite = {255, 255, 255, 255};

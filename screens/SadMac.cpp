@@ -11,8 +11,8 @@ static const rgb_color kSadMacCyan = {187, 255, 255, 255};
 
 // Fractions of the view's width and height that give the design sizes on a
 // 640 x 480 screen.
-static const float kSadMacFontScale = 0.015625f;                   // 10 / 640
-static const float kSadMacImageWidthScale = 0.1171875f;            // 75 / 640
+static const float kSadMacFontScale = 0.015625f;                    // 10 / 640
+static const float kSadMacImageWidthScale = 0.1171875f;             // 75 / 640
 static const float kSadMacImageHeightScale = 0.20833333333333334f;  // 100 / 480
 static const int32 kSadMacLastFrame = 1;
 

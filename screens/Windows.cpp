@@ -13,7 +13,7 @@ static const float k9xFontPerWidth = 0.021875f;  // about 14 points on a 640-wid
 static const rgb_color kNTBlue = {0, 0, 128, 255};
 static const rgb_color kNTText = {192, 192, 192, 255};
 static const float kNTFontPerWidth = 0.015625f;  // about 10 points on a 640-wide screen
-static const int kNTLineDelay = 750;  // microseconds after each line
+static const int kNTLineDelay = 750;             // microseconds after each line
 // A box smaller than any block, so that draw_string puts the block 2 pixels
 // in from the view's top left.
 static const int kNTBoxSize = 10;

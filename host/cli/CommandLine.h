@@ -24,33 +24,33 @@ enum class OptionValue { Required, None };
 enum class SingleDash { Rejected, Accepted };
 
 struct OptionDefinition {
-    std::string name;  // without dashes: "type"
-    OptionValue value = OptionValue::Required;
-    std::string valueName;  // shown in the help: "N", "WxH"
-    std::string help;       // one line
-    SingleDash singleDash = SingleDash::Rejected;
+	std::string name;  // without dashes: "type"
+	OptionValue value = OptionValue::Required;
+	std::string valueName;  // shown in the help: "N", "WxH"
+	std::string help;       // one line
+	SingleDash singleDash = SingleDash::Rejected;
 };
 
 struct CommandDefinition {
-    std::string name;     // "render"
-    std::string summary;  // one line for the help
-    std::vector<OptionDefinition> options;
+	std::string name;     // "render"
+	std::string summary;  // one line for the help
+	std::vector<OptionDefinition> options;
 };
 
 // The options given, by name. An option given twice keeps its last value.
 class ParsedOptions {
 public:
-    bool HelpRequested() const { return m_help; }
-    bool Has(const std::string& name) const { return m_values.count(name) != 0; }
-    // The value of an option that takes one, if given.
-    std::optional<std::string> Get(const std::string& name) const;
+	bool HelpRequested() const { return m_help; }
+	bool Has(const std::string& name) const { return m_values.count(name) != 0; }
+	// The value of an option that takes one, if given.
+	std::optional<std::string> Get(const std::string& name) const;
 
-    void SetHelp() { m_help = true; }
-    void Set(const std::string& name, std::string value) { m_values[name] = std::move(value); }
+	void SetHelp() { m_help = true; }
+	void Set(const std::string& name, std::string value) { m_values[name] = std::move(value); }
 
 private:
-    bool m_help = false;
-    std::map<std::string, std::string> m_values;
+	bool m_help = false;
+	std::map<std::string, std::string> m_values;
 };
 
 // Parses `args` (the words after the command's name) against `definition`. Throws
@@ -71,7 +71,7 @@ int RunGuarded(const std::string& command, const std::function<int()>& body);
 // is asked for, else runs `body` with the options given; guarded as above, with
 // the definition's name.
 int RunWithOptions(const CommandDefinition& definition, const std::vector<std::string>& args,
-                   const std::function<int(const ParsedOptions&)>& body);
+	const std::function<int(const ParsedOptions&)>& body);
 
 constexpr int32 kMaxDimension = 16384;
 
@@ -88,7 +88,7 @@ int64 ParseInt64(const std::string& text, const std::string& option, int64 minim
 std::optional<int32> CrashTypeNumber(const std::string& text);
 // A crash type given as one of `labels` (the settings menu's, by crash type),
 // exactly as written there. For anything else a UsageError that names them all.
-int32 CrashTypeOfLabel(const std::string& text, const std::string& option,
-                       const std::vector<std::string>& labels);
+int32 CrashTypeOfLabel(
+	const std::string& text, const std::string& option, const std::vector<std::string>& labels);
 
 }  // namespace host

@@ -22,90 +22,107 @@ constexpr int32 kMinInterval = 10;
 constexpr int32 kMaxInterval = 300;
 constexpr int32 kCrashTypes = 10;
 
-const CommandDefinition kConfigCommand{
-    "config",
-    "Change the stored settings: in the preferences window, or with --type/--interval without one.",
-    WithSaverOptions(SaverOptionsFor::Configuring, SingleDash::Rejected)};
+const CommandDefinition kConfigCommand{"config",
+	"Change the stored settings: in the preferences window, or with --type/--interval without one.",
+	WithSaverOptions(SaverOptionsFor::Configuring, SingleDash::Rejected)};
 
 // The choices the panel's controls offer, and nothing else.
-std::optional<int32> CheckedType(const ParsedOptions& options, ModuleOption& module) {
-    const std::optional<int32> type = TypeOption(options, module);
-    if (type && (*type < 0 || *type >= kCrashTypes)) {
-        throw UsageError("--type: " + std::to_string(*type) + " is not a crash type (0 to 9, or a menu label)");
-    }
-    return type;
+std::optional<int32>
+CheckedType(const ParsedOptions& options, ModuleOption& module)
+{
+	const std::optional<int32> type = TypeOption(options, module);
+	if (type && (*type < 0 || *type >= kCrashTypes)) {
+		throw UsageError(
+			"--type: " + std::to_string(*type) + " is not a crash type (0 to 9, or a menu label)");
+	}
+	return type;
 }
 
-std::optional<int32> CheckedInterval(const ParsedOptions& options) {
-    const std::optional<int32> interval = IntervalOption(options);
-    if (interval && (*interval < kMinInterval || *interval > kMaxInterval || *interval % kSecondsPerStep != 0)) {
-        throw UsageError("--interval: " + std::to_string(*interval) +
-                         " is not offered by the slider (10 to 300 seconds, a multiple of 10)");
-    }
-    return interval;
+std::optional<int32>
+CheckedInterval(const ParsedOptions& options)
+{
+	const std::optional<int32> interval = IntervalOption(options);
+	if (interval &&
+		(*interval < kMinInterval || *interval > kMaxInterval || *interval % kSecondsPerStep != 0)) {
+		throw UsageError("--interval: " + std::to_string(*interval) +
+						 " is not offered by the slider (10 to 300 seconds, a multiple of 10)");
+	}
+	return interval;
 }
 
 // `labels` are the panel's crash type labels, by crash type.
-void PrintSettings(const BMessage& settings, const std::vector<std::string>& labels) {
-    int32 type = 0;
-    if (settings.FindInt32("type", &type) == B_OK) {
-        if (type >= 0 && size_t(type) < labels.size()) {
-            std::printf("type %d (%s)\n", int(type), labels[size_t(type)].c_str());
-        } else {
-            std::printf("type %d\n", int(type));
-        }
-    }
-    int32 interval = 0;
-    if (settings.FindInt32("interval", &interval) == B_OK) std::printf("interval %d\n", int(interval));
+void
+PrintSettings(const BMessage& settings, const std::vector<std::string>& labels)
+{
+	int32 type = 0;
+	if (settings.FindInt32("type", &type) == B_OK) {
+		if (type >= 0 && size_t(type) < labels.size()) {
+			std::printf("type %d (%s)\n", int(type), labels[size_t(type)].c_str());
+		} else {
+			std::printf("type %d\n", int(type));
+		}
+	}
+	int32 interval = 0;
+	if (settings.FindInt32("interval", &interval) == B_OK)
+		std::printf("interval %d\n", int(interval));
 }
 
 // The changes asked for, made as a click on the menu and a drag of the slider would.
-void Apply(SettingsPanel& panel, std::optional<int32> type, std::optional<int32> interval) {
-    if (type) panel.ChooseType(*type);
-    // The slider is set even while it is disabled (a type other than random
-    // cycle): the interval is kept for when cycling is chosen later.
-    if (interval) panel.SetSliderValue(*interval / kSecondsPerStep);
-    panel.WaitForIdle();
+void
+Apply(SettingsPanel& panel, std::optional<int32> type, std::optional<int32> interval)
+{
+	if (type)
+		panel.ChooseType(*type);
+	// The slider is set even while it is disabled (a type other than random
+	// cycle): the interval is kept for when cycling is chosen later.
+	if (interval)
+		panel.SetSliderValue(*interval / kSecondsPerStep);
+	panel.WaitForIdle();
 }
 
 // With a type or an interval, changes them without a window; with neither,
 // opens the preferences window. Saves what the saver holds at the end.
-int Configure(ModuleOption& module, std::optional<int32> type, std::optional<int32> interval) {
-    const std::string path = DefaultSettingsPath();
-    const LoadedModule& loaded = module.Get();
-    BMessage stored = StoredSettings(path);
-    SaverPtr saver = MakeSaver(loaded, &stored);
+int
+Configure(ModuleOption& module, std::optional<int32> type, std::optional<int32> interval)
+{
+	const std::string path = DefaultSettingsPath();
+	const LoadedModule& loaded = module.Get();
+	BMessage stored = StoredSettings(path);
+	SaverPtr saver = MakeSaver(loaded, &stored);
 
-    BMessage settings;
-    std::vector<std::string> labels;
-    {
-        SettingsPanel panel(*saver);
-        if (type || interval) {
-            Apply(panel, type, interval);
-            settings = panel.CollectSettings();
-        } else {
-            settings = RunPreferencesWindow(panel);
-        }
-        labels = panel.TypeLabels();
-    }
-    saver.reset();
-    std::string error;
-    if (!SaveSettings(path, settings, error)) throw RuntimeError(error);
-    PrintSettings(settings, labels);
-    return kExitSuccess;
+	BMessage settings;
+	std::vector<std::string> labels;
+	{
+		SettingsPanel panel(*saver);
+		if (type || interval) {
+			Apply(panel, type, interval);
+			settings = panel.CollectSettings();
+		} else {
+			settings = RunPreferencesWindow(panel);
+		}
+		labels = panel.TypeLabels();
+	}
+	saver.reset();
+	std::string error;
+	if (!SaveSettings(path, settings, error))
+		throw RuntimeError(error);
+	PrintSettings(settings, labels);
+	return kExitSuccess;
 }
 
 }  // namespace
 
-int RunConfigCommand(const Args& args) {
-    return RunWithOptions(kConfigCommand, args, [](const ParsedOptions& options) {
-        // Checked before anything is stored, so a rejected value leaves the
-        // stored settings as they were.
-        ModuleOption module(options);
-        const std::optional<int32> type = CheckedType(options, module);
-        const std::optional<int32> interval = CheckedInterval(options);
-        return Configure(module, type, interval);
-    });
+int
+RunConfigCommand(const Args& args)
+{
+	return RunWithOptions(kConfigCommand, args, [](const ParsedOptions& options) {
+		// Checked before anything is stored, so a rejected value leaves the
+		// stored settings as they were.
+		ModuleOption module(options);
+		const std::optional<int32> type = CheckedType(options, module);
+		const std::optional<int32> interval = CheckedInterval(options);
+		return Configure(module, type, interval);
+	});
 }
 
 }  // namespace host

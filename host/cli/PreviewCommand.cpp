@@ -19,62 +19,70 @@ constexpr Size kDefaultPreviewSize{640, 480};
 // The preview area of a preferences panel: the window's size unless --size says otherwise.
 constexpr Size kDefaultWindowSize{160, 120};
 
-const CommandDefinition kPreviewCommand{
-    "preview",
-    "The preview that the preferences panel shows: in a small window, or one frame to --out.",
-    WithSaverOptions(
-        SaverOptionsFor::Running, SingleDash::Rejected,
-        {
-            {"size", OptionValue::Required, "WxH",
-             "size of the preview in pixels (default 160x120 in a window, 640x480 with --out)"},
-            {"out", OptionValue::Required, "FILE.png", "write the preview's first frame to a PNG file"},
-        })};
+const CommandDefinition kPreviewCommand{"preview",
+	"The preview that the preferences panel shows: in a small window, or one frame to --out.",
+	WithSaverOptions(SaverOptionsFor::Running, SingleDash::Rejected,
+		{
+			{"size", OptionValue::Required, "WxH",
+				"size of the preview in pixels (default 160x120 in a window, 640x480 with --out)"},
+			{"out", OptionValue::Required, "FILE.png", "write the preview's first frame to a PNG file"},
+		})};
 
-int PreviewToFile(const ParsedOptions& options, const std::string& out) {
-    const Size size = options.Get("size") ? ParseSize(*options.Get("size"), "--size") : kDefaultPreviewSize;
-    if (out.empty()) throw UsageError("--out: empty file name");
-    ModuleOption module(options);
-    const std::optional<int32> type = TypeOption(options, module);
-    const std::optional<int32> interval = IntervalOption(options);
-    BMessage settings = RunSettingsMessage(type, interval);
-    const LoadedModule& loaded = module.Get();
+int
+PreviewToFile(const ParsedOptions& options, const std::string& out)
+{
+	const Size size = options.Get("size") ? ParseSize(*options.Get("size"), "--size") : kDefaultPreviewSize;
+	if (out.empty())
+		throw UsageError("--out: empty file name");
+	ModuleOption module(options);
+	const std::optional<int32> type = TypeOption(options, module);
+	const std::optional<int32> interval = IntervalOption(options);
+	BMessage settings = RunSettingsMessage(type, interval);
+	const LoadedModule& loaded = module.Get();
 
-    SaverPtr saver = MakeSaver(loaded, &settings);
-    std::string error;
-    {
-        SaverRun run(*saver, size.width, size.height);
-        if (run.Start(RunMode::Preview) != B_OK) throw StartError(RunMode::Preview, loaded.Path());
-        run.Tick();
-        if (!WritePng(out, run.Surface(), error)) throw RuntimeError(error);
-        run.Stop();
-    }
-    saver.reset();
-    std::printf("wrote %s\n", out.c_str());
-    return kExitSuccess;
+	SaverPtr saver = MakeSaver(loaded, &settings);
+	std::string error;
+	{
+		SaverRun run(*saver, size.width, size.height);
+		if (run.Start(RunMode::Preview) != B_OK)
+			throw StartError(RunMode::Preview, loaded.Path());
+		run.Tick();
+		if (!WritePng(out, run.Surface(), error))
+			throw RuntimeError(error);
+		run.Stop();
+	}
+	saver.reset();
+	std::printf("wrote %s\n", out.c_str());
+	return kExitSuccess;
 }
 
 // Until the window is closed, Escape, SIGTERM or SIGINT.
-int PreviewInWindow(const ParsedOptions& options) {
-    const Size size = options.Get("size") ? ParseSize(*options.Get("size"), "--size") : kDefaultWindowSize;
-    ModuleOption module(options);
-    const std::optional<int32> interval = IntervalOption(options);
-    const std::optional<int32> type = TypeOption(options, module);
-    const BMessage settings = RunSettingsMessage(type, interval);
-    const LoadedModule& loaded = module.Get();
-    const StopSignals signals;
-    SdlRequest request;
-    request.windowed = size;
-    request.mode = RunMode::Preview;
-    return RunInSdlWindows(loaded, settings, request, signals);
+int
+PreviewInWindow(const ParsedOptions& options)
+{
+	const Size size = options.Get("size") ? ParseSize(*options.Get("size"), "--size") : kDefaultWindowSize;
+	ModuleOption module(options);
+	const std::optional<int32> interval = IntervalOption(options);
+	const std::optional<int32> type = TypeOption(options, module);
+	const BMessage settings = RunSettingsMessage(type, interval);
+	const LoadedModule& loaded = module.Get();
+	const StopSignals signals;
+	SdlRequest request;
+	request.windowed = size;
+	request.mode = RunMode::Preview;
+	return RunInSdlWindows(loaded, settings, request, signals);
 }
 
 }  // namespace
 
-int RunPreviewCommand(const Args& args) {
-    return RunWithOptions(kPreviewCommand, args, [](const ParsedOptions& options) {
-        if (const auto out = options.Get("out")) return PreviewToFile(options, *out);
-        return PreviewInWindow(options);
-    });
+int
+RunPreviewCommand(const Args& args)
+{
+	return RunWithOptions(kPreviewCommand, args, [](const ParsedOptions& options) {
+		if (const auto out = options.Get("out"))
+			return PreviewToFile(options, *out);
+		return PreviewInWindow(options);
+	});
 }
 
 }  // namespace host

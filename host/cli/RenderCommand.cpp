@@ -26,139 +26,156 @@ namespace {
 constexpr int64 kMaxFrames = 1000000;
 constexpr Size kDefaultSize{640, 480};
 
-const CommandDefinition kRenderCommand{
-    "render",
-    "A full run on simulated time, without a display: --frames ticks from host frame 0, each\n"
-    "frame as DIR/frame-NNNN.png and/or one animated GIF whose delays are the tick lengths.",
-    WithSaverOptions(
-        SaverOptionsFor::Running, SingleDash::Rejected,
-        {
-            {"size", OptionValue::Required, "WxH", "size of the screen in pixels (default 640x480)"},
-            {"frames", OptionValue::Required, "K", "number of ticks to run, from 1 (default 1)"},
-            {"out", OptionValue::Required, "DIR", "write DIR/frame-0000.png, frame-0001.png, ..."},
-            {"gif", OptionValue::Required, "FILE", "write one animated GIF"},
-            {"start-time", OptionValue::Required, "T", "first reading of the clock, in seconds (default 0)"},
-        })};
+const CommandDefinition kRenderCommand{"render",
+	"A full run on simulated time, without a display: --frames ticks from host frame 0, each\n"
+	"frame as DIR/frame-NNNN.png and/or one animated GIF whose delays are the tick lengths.",
+	WithSaverOptions(SaverOptionsFor::Running, SingleDash::Rejected,
+		{
+			{"size", OptionValue::Required, "WxH", "size of the screen in pixels (default 640x480)"},
+			{"frames", OptionValue::Required, "K", "number of ticks to run, from 1 (default 1)"},
+			{"out", OptionValue::Required, "DIR", "write DIR/frame-0000.png, frame-0001.png, ..."},
+			{"gif", OptionValue::Required, "FILE", "write one animated GIF"},
+			{"start-time", OptionValue::Required, "T", "first reading of the clock, in seconds (default 0)"},
+		})};
 
 struct RenderRequest {
-    Size size = kDefaultSize;
-    int32 frames = 1;
-    std::optional<std::string> outDir;
-    std::optional<std::string> gifPath;
-    int64 startSeconds = 0;
-    std::optional<int32> type;
-    std::optional<int32> interval;
+	Size size = kDefaultSize;
+	int32 frames = 1;
+	std::optional<std::string> outDir;
+	std::optional<std::string> gifPath;
+	int64 startSeconds = 0;
+	std::optional<int32> type;
+	std::optional<int32> interval;
 };
 
-RenderRequest ReadRequest(const ParsedOptions& options, ModuleOption& module) {
-    RenderRequest request;
-    if (const auto size = options.Get("size")) request.size = ParseSize(*size, "--size");
-    if (const auto frames = options.Get("frames"))
-        request.frames = int32(ParseInt64(*frames, "--frames", 1, kMaxFrames));
-    if (const auto start = options.Get("start-time")) {
-        // The clock reads whole seconds as an unsigned 32-bit number.
-        request.startSeconds = ParseInt64(*start, "--start-time", 0, 4294967295LL);
-    }
-    request.outDir = options.Get("out");
-    request.gifPath = options.Get("gif");
-    if (request.outDir && request.outDir->empty()) throw UsageError("--out: empty folder name");
-    if (request.gifPath && request.gifPath->empty()) throw UsageError("--gif: empty file name");
-    if (!request.outDir && !request.gifPath)
-        throw UsageError("nothing to write: give --out DIR and/or --gif FILE");
-    request.type = TypeOption(options, module);
-    request.interval = IntervalOption(options);
-    return request;
+RenderRequest
+ReadRequest(const ParsedOptions& options, ModuleOption& module)
+{
+	RenderRequest request;
+	if (const auto size = options.Get("size"))
+		request.size = ParseSize(*size, "--size");
+	if (const auto frames = options.Get("frames"))
+		request.frames = int32(ParseInt64(*frames, "--frames", 1, kMaxFrames));
+	if (const auto start = options.Get("start-time")) {
+		// The clock reads whole seconds as an unsigned 32-bit number.
+		request.startSeconds = ParseInt64(*start, "--start-time", 0, 4294967295LL);
+	}
+	request.outDir = options.Get("out");
+	request.gifPath = options.Get("gif");
+	if (request.outDir && request.outDir->empty())
+		throw UsageError("--out: empty folder name");
+	if (request.gifPath && request.gifPath->empty())
+		throw UsageError("--gif: empty file name");
+	if (!request.outDir && !request.gifPath)
+		throw UsageError("nothing to write: give --out DIR and/or --gif FILE");
+	request.type = TypeOption(options, module);
+	request.interval = IntervalOption(options);
+	return request;
 }
 
 // Creates the output folder if it is missing (not its parents) and makes sure
 // files can be made in it, before any time is spent on the run.
-void PrepareOutputFolder(const std::string& dir) {
-    if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
-        throw RuntimeError("cannot create the folder " + dir + ": " + std::strerror(errno));
-    }
-    struct stat info {};
-    if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        throw RuntimeError(dir + " is not a folder");
-    std::string probe = dir + "/.crashmime-XXXXXX";
-    const int fd = ::mkstemp(probe.data());
-    if (fd < 0) throw RuntimeError("cannot write to the folder " + dir + ": " + std::strerror(errno));
-    ::close(fd);
-    ::unlink(probe.c_str());
+void
+PrepareOutputFolder(const std::string& dir)
+{
+	if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
+		throw RuntimeError("cannot create the folder " + dir + ": " + std::strerror(errno));
+	}
+	struct stat info {};
+	if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+		throw RuntimeError(dir + " is not a folder");
+	std::string probe = dir + "/.crashmime-XXXXXX";
+	const int fd = ::mkstemp(probe.data());
+	if (fd < 0)
+		throw RuntimeError("cannot write to the folder " + dir + ": " + std::strerror(errno));
+	::close(fd);
+	::unlink(probe.c_str());
 }
 
-std::string FramePath(const std::string& dir, int32 frame) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%04d.png", int(frame));
-    return dir + name;
+std::string
+FramePath(const std::string& dir, int32 frame)
+{
+	char name[32];
+	std::snprintf(name, sizeof name, "/frame-%04d.png", int(frame));
+	return dir + name;
 }
 
 // Simulated time for the length of the render.
 class SimulatedTime {
 public:
-    explicit SimulatedTime(int64 startSeconds) { kit::UseSimulatedClock(startSeconds * 1000000); }
-    ~SimulatedTime() { kit::UseRealClock(); }
-    SimulatedTime(const SimulatedTime&) = delete;
-    SimulatedTime& operator=(const SimulatedTime&) = delete;
+	explicit SimulatedTime(int64 startSeconds) { kit::UseSimulatedClock(startSeconds * 1000000); }
+	~SimulatedTime() { kit::UseRealClock(); }
+	SimulatedTime(const SimulatedTime&) = delete;
+	SimulatedTime& operator=(const SimulatedTime&) = delete;
 };
 
-int Render(const ParsedOptions& options) {
-    ModuleOption module(options);
-    const RenderRequest request = ReadRequest(options, module);
-    BMessage settings = RunSettingsMessage(request.type, request.interval);
-    const LoadedModule& loaded = module.Get();
-    if (request.outDir) PrepareOutputFolder(*request.outDir);
+int
+Render(const ParsedOptions& options)
+{
+	ModuleOption module(options);
+	const RenderRequest request = ReadRequest(options, module);
+	BMessage settings = RunSettingsMessage(request.type, request.interval);
+	const LoadedModule& loaded = module.Get();
+	if (request.outDir)
+		PrepareOutputFolder(*request.outDir);
 
-    std::string error;
-    GifWriter gif;
-    if (request.gifPath && !gif.Open(*request.gifPath, request.size.width, request.size.height, error)) {
-        throw RuntimeError(error);
-    }
+	std::string error;
+	GifWriter gif;
+	if (request.gifPath && !gif.Open(*request.gifPath, request.size.width, request.size.height, error)) {
+		throw RuntimeError(error);
+	}
 
-    // Destroyed in reverse order: the run (StopSaver), then the saver, then
-    // (with `module`) the code they came from.
-    const SimulatedTime time(request.startSeconds);
-    SaverPtr saver = MakeSaver(loaded, &settings);
-    {
-        SaverRun run(*saver, request.size.width, request.size.height);
-        if (run.Start(RunMode::Full) != B_OK) throw StartError(RunMode::Full, loaded.Path());
-        FrameChanges changes(request.size.width, request.size.height);
-        std::string previousPng;
-        for (int32 frame = 0; frame < request.frames; ++frame) {
-            run.Tick();
-            // Nothing presents the damage in a render; drop it so it does not pile up.
-            run.Surface().TakeDamage();
-            const bigtime_t tick = run.TickSize();
-            const kit::IntRect changed = changes.Update(run.Surface());
-            if (request.outDir) {
-                const std::string path = FramePath(*request.outDir, frame);
-                const bool written = changed.IsEmpty() ? CopyOrLinkFile(previousPng, path, error)
-                                                       : WritePng(path, run.Surface(), error);
-                if (!written) throw RuntimeError(error);
-                previousPng = path;
-            }
-            if (request.gifPath) {
-                if (!gif.AddFrame(PixelRef::Of(run.Surface()), changed, tick, error))
-                    throw RuntimeError(error);
-            }
-            kit::AdvanceSimulatedClock(tick);
-        }
-        run.Stop();
-    }
-    saver.reset();
-    if (request.gifPath && !gif.Close(error)) throw RuntimeError(error);
+	// Destroyed in reverse order: the run (StopSaver), then the saver, then
+	// (with `module`) the code they came from.
+	const SimulatedTime time(request.startSeconds);
+	SaverPtr saver = MakeSaver(loaded, &settings);
+	{
+		SaverRun run(*saver, request.size.width, request.size.height);
+		if (run.Start(RunMode::Full) != B_OK)
+			throw StartError(RunMode::Full, loaded.Path());
+		FrameChanges changes(request.size.width, request.size.height);
+		std::string previousPng;
+		for (int32 frame = 0; frame < request.frames; ++frame) {
+			run.Tick();
+			// Nothing presents the damage in a render; drop it so it does not pile up.
+			run.Surface().TakeDamage();
+			const bigtime_t tick = run.TickSize();
+			const kit::IntRect changed = changes.Update(run.Surface());
+			if (request.outDir) {
+				const std::string path = FramePath(*request.outDir, frame);
+				const bool written = changed.IsEmpty() ? CopyOrLinkFile(previousPng, path, error)
+													   : WritePng(path, run.Surface(), error);
+				if (!written)
+					throw RuntimeError(error);
+				previousPng = path;
+			}
+			if (request.gifPath) {
+				if (!gif.AddFrame(PixelRef::Of(run.Surface()), changed, tick, error))
+					throw RuntimeError(error);
+			}
+			kit::AdvanceSimulatedClock(tick);
+		}
+		run.Stop();
+	}
+	saver.reset();
+	if (request.gifPath && !gif.Close(error))
+		throw RuntimeError(error);
 
-    if (request.outDir) {
-        std::printf("wrote %d frame%s to %s\n", int(request.frames), request.frames == 1 ? "" : "s",
-                    request.outDir->c_str());
-    }
-    if (request.gifPath) std::printf("wrote %s\n", request.gifPath->c_str());
-    return kExitSuccess;
+	if (request.outDir) {
+		std::printf("wrote %d frame%s to %s\n", int(request.frames), request.frames == 1 ? "" : "s",
+			request.outDir->c_str());
+	}
+	if (request.gifPath)
+		std::printf("wrote %s\n", request.gifPath->c_str());
+	return kExitSuccess;
 }
 
 }  // namespace
 
-int RunRenderCommand(const Args& args) {
-    return RunWithOptions(kRenderCommand, args, Render);
+int
+RunRenderCommand(const Args& args)
+{
+	return RunWithOptions(kRenderCommand, args, Render);
 }
 
 }  // namespace host

@@ -18,83 +18,95 @@ namespace host {
 
 namespace {
 
-const CommandDefinition kRunCommand{
-    "run",
-    "Run the saver on the display until a key, a mouse button or a mouse movement (in its own\n"
-    "windows), or SIGTERM or SIGINT. Full screen on every display unless told otherwise.\n"
-    "With --root, or when $XSCREENSAVER_WINDOW is set and no window is asked for, it draws into\n"
-    "the screen saver daemon's window ($XSCREENSAVER_WINDOW) or else the root window.",
-    WithSaverOptions(
-        SaverOptionsFor::Running, SingleDash::Accepted,
-        {
-            {"windowed", OptionValue::Required, "WxH", "a window of this size instead of full screen"},
-            {"window-id", OptionValue::Required, "ID", "draw into this existing window (0x... or decimal)",
-             SingleDash::Accepted},
-            {"root", OptionValue::None, "", "draw into $XSCREENSAVER_WINDOW, or else the root window",
-             SingleDash::Accepted},
-            {"render-size", OptionValue::Required, "WxH",
-             "render at this size, shown scaled up by a whole factor with sharp pixels", SingleDash::Accepted},
-        })};
+const CommandDefinition kRunCommand{"run",
+	"Run the saver on the display until a key, a mouse button or a mouse movement (in its own\n"
+	"windows), or SIGTERM or SIGINT. Full screen on every display unless told otherwise.\n"
+	"With --root, or when $XSCREENSAVER_WINDOW is set and no window is asked for, it draws into\n"
+	"the screen saver daemon's window ($XSCREENSAVER_WINDOW) or else the root window.",
+	WithSaverOptions(SaverOptionsFor::Running, SingleDash::Accepted,
+		{
+			{"windowed", OptionValue::Required, "WxH", "a window of this size instead of full screen"},
+			{"window-id", OptionValue::Required, "ID", "draw into this existing window (0x... or decimal)",
+				SingleDash::Accepted},
+			{"root", OptionValue::None, "", "draw into $XSCREENSAVER_WINDOW, or else the root window",
+				SingleDash::Accepted},
+			{"render-size", OptionValue::Required, "WxH",
+				"render at this size, shown scaled up by a whole factor with sharp pixels",
+				SingleDash::Accepted},
+		})};
 
 constexpr const char* kDaemonWindowVariable = "XSCREENSAVER_WINDOW";
 
-std::optional<std::string> DaemonWindow() {
-    const char* value = std::getenv(kDaemonWindowVariable);
-    if (value == nullptr || *value == '\0') return std::nullopt;
-    return std::string(value);
+std::optional<std::string>
+DaemonWindow()
+{
+	const char* value = std::getenv(kDaemonWindowVariable);
+	if (value == nullptr || *value == '\0')
+		return std::nullopt;
+	return std::string(value);
 }
 
 // Where the run goes: nullopt for windows of our own, else the window to draw in.
-std::optional<EmbedRequest> EmbedTarget(const ParsedOptions& options) {
-    const auto windowId = options.Get("window-id");
-    const bool root = options.Has("root");
-    if (windowId && root) throw UsageError("--window-id and --root name two windows: give one");
-    if (options.Has("windowed") && (windowId || root)) {
-        throw UsageError("--windowed opens a window of its own: it does not go with --window-id or --root");
-    }
-    EmbedRequest request;
-    if (windowId) {
-        request.window = ParseWindowId(*windowId);
-        if (!request.window)
-            throw UsageError("--window-id: '" + *windowId + "' is not a window id (0x... or decimal)");
-        return request;
-    }
-    const std::optional<std::string> daemonWindow = DaemonWindow();
-    if (!root && (options.Has("windowed") || !daemonWindow)) return std::nullopt;
-    if (daemonWindow) {
-        request.window = ParseWindowId(*daemonWindow);
-        if (!request.window) {
-            throw RuntimeError(std::string("$") + kDaemonWindowVariable + " holds '" + *daemonWindow +
-                               "', which is not a window id");
-        }
-    }
-    return request;
+std::optional<EmbedRequest>
+EmbedTarget(const ParsedOptions& options)
+{
+	const auto windowId = options.Get("window-id");
+	const bool root = options.Has("root");
+	if (windowId && root)
+		throw UsageError("--window-id and --root name two windows: give one");
+	if (options.Has("windowed") && (windowId || root)) {
+		throw UsageError("--windowed opens a window of its own: it does not go with --window-id or --root");
+	}
+	EmbedRequest request;
+	if (windowId) {
+		request.window = ParseWindowId(*windowId);
+		if (!request.window)
+			throw UsageError("--window-id: '" + *windowId + "' is not a window id (0x... or decimal)");
+		return request;
+	}
+	const std::optional<std::string> daemonWindow = DaemonWindow();
+	if (!root && (options.Has("windowed") || !daemonWindow))
+		return std::nullopt;
+	if (daemonWindow) {
+		request.window = ParseWindowId(*daemonWindow);
+		if (!request.window) {
+			throw RuntimeError(std::string("$") + kDaemonWindowVariable + " holds '" + *daemonWindow +
+							   "', which is not a window id");
+		}
+	}
+	return request;
 }
 
-int Run(const ParsedOptions& options) {
-    std::optional<Size> renderSize;
-    if (const auto size = options.Get("render-size")) renderSize = ParseSize(*size, "--render-size");
-    std::optional<Size> windowed;
-    if (const auto size = options.Get("windowed")) windowed = ParseSize(*size, "--windowed");
-    std::optional<EmbedRequest> embed = EmbedTarget(options);
+int
+Run(const ParsedOptions& options)
+{
+	std::optional<Size> renderSize;
+	if (const auto size = options.Get("render-size"))
+		renderSize = ParseSize(*size, "--render-size");
+	std::optional<Size> windowed;
+	if (const auto size = options.Get("windowed"))
+		windowed = ParseSize(*size, "--windowed");
+	std::optional<EmbedRequest> embed = EmbedTarget(options);
 
-    ModuleOption module(options);
-    const std::optional<int32> interval = IntervalOption(options);
-    const std::optional<int32> type = TypeOption(options, module);
-    const BMessage settings = RunSettingsMessage(type, interval);
-    const LoadedModule& loaded = module.Get();
-    const StopSignals signals;
-    if (embed) {
-        embed->renderSize = renderSize;
-        return RunEmbedded(loaded, settings, *embed, signals);
-    }
-    return RunInSdlWindows(loaded, settings, SdlRequest{windowed, renderSize}, signals);
+	ModuleOption module(options);
+	const std::optional<int32> interval = IntervalOption(options);
+	const std::optional<int32> type = TypeOption(options, module);
+	const BMessage settings = RunSettingsMessage(type, interval);
+	const LoadedModule& loaded = module.Get();
+	const StopSignals signals;
+	if (embed) {
+		embed->renderSize = renderSize;
+		return RunEmbedded(loaded, settings, *embed, signals);
+	}
+	return RunInSdlWindows(loaded, settings, SdlRequest{windowed, renderSize}, signals);
 }
 
 }  // namespace
 
-int RunRunCommand(const Args& args) {
-    return RunWithOptions(kRunCommand, args, Run);
+int
+RunRunCommand(const Args& args)
+{
+	return RunWithOptions(kRunCommand, args, Run);
 }
 
 }  // namespace host

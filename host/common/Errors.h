@@ -12,14 +12,14 @@ namespace host {
 // A mistake in the command line. Exit code 2.
 class UsageError : public std::runtime_error {
 public:
-    explicit UsageError(const std::string& message) : std::runtime_error(message) {}
+	explicit UsageError(const std::string& message) : std::runtime_error(message) {}
 };
 
 // A failure while doing what the command line asked (a module that does not
 // load, a file that cannot be written). Exit code 1.
 class RuntimeError : public std::runtime_error {
 public:
-    explicit RuntimeError(const std::string& message) : std::runtime_error(message) {}
+	explicit RuntimeError(const std::string& message) : std::runtime_error(message) {}
 };
 
 constexpr int kExitSuccess = 0;

@@ -7,9 +7,9 @@
 namespace host {
 
 struct Size {
-    int32 width = 0;
-    int32 height = 0;
-    bool operator==(const Size&) const = default;
+	int32 width = 0;
+	int32 height = 0;
+	bool operator==(const Size&) const = default;
 };
 
 }  // namespace host

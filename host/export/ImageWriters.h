@@ -16,14 +16,15 @@ namespace host {
 
 // RGBA8888 pixels in memory order R, G, B, A; alpha is ignored (the surface is opaque).
 struct PixelRef {
-    const uint8_t* data = nullptr;
-    int32 width = 0;
-    int32 height = 0;
-    size_t stride = 0;  // bytes per row
+	const uint8_t* data = nullptr;
+	int32 width = 0;
+	int32 height = 0;
+	size_t stride = 0;  // bytes per row
 
-    static PixelRef Of(const kit::Surface& surface) {
-        return PixelRef{surface.Data(), surface.Width(), surface.Height(), surface.Stride()};
-    }
+	static PixelRef Of(const kit::Surface& surface)
+	{
+		return PixelRef{surface.Data(), surface.Width(), surface.Height(), surface.Stride()};
+	}
 };
 
 // Writes an 8-bit RGB PNG. On failure returns false with a one-line error
@@ -42,47 +43,48 @@ bool CopyOrLinkFile(const std::string& from, const std::string& path, std::strin
 // waits (compressed, in memory) until then.
 class GifWriter {
 public:
-    GifWriter();
-    ~GifWriter();  // abandons an unfinished file (removes the temporary file)
-    GifWriter(const GifWriter&) = delete;
-    GifWriter& operator=(const GifWriter&) = delete;
+	GifWriter();
+	~GifWriter();  // abandons an unfinished file (removes the temporary file)
+	GifWriter(const GifWriter&) = delete;
+	GifWriter& operator=(const GifWriter&) = delete;
 
-    bool Open(const std::string& path, int32 width, int32 height, std::string& error);
-    // Adds a frame shown for `delay` microseconds. `changed` is the part that
-    // differs from the previous frame (the whole frame for the first one); only
-    // that part is encoded, over the previous frame.
-    bool AddFrame(const PixelRef& pixels, const kit::IntRect& changed, bigtime_t delay, std::string& error);
-    bool AddFrame(const kit::Surface& surface, bigtime_t delay, std::string& error) {
-        return AddFrame(PixelRef::Of(surface), surface.Bounds(), delay, error);
-    }
-    // The last frame added stays up `delay` microseconds longer: for a frame
-    // that did not change.
-    void ExtendLastFrame(bigtime_t delay);
-    // Writes the last frame and the trailer and renames the file into place.
-    bool Close(std::string& error);
+	bool Open(const std::string& path, int32 width, int32 height, std::string& error);
+	// Adds a frame shown for `delay` microseconds. `changed` is the part that
+	// differs from the previous frame (the whole frame for the first one); only
+	// that part is encoded, over the previous frame.
+	bool AddFrame(const PixelRef& pixels, const kit::IntRect& changed, bigtime_t delay, std::string& error);
+	bool AddFrame(const kit::Surface& surface, bigtime_t delay, std::string& error)
+	{
+		return AddFrame(PixelRef::Of(surface), surface.Bounds(), delay, error);
+	}
+	// The last frame added stays up `delay` microseconds longer: for a frame
+	// that did not change.
+	void ExtendLastFrame(bigtime_t delay);
+	// Writes the last frame and the trailer and renames the file into place.
+	bool Close(std::string& error);
 
-    bool IsOpen() const;
-    int32 FramesWritten() const { return m_framesWritten; }
+	bool IsOpen() const;
+	int32 FramesWritten() const { return m_framesWritten; }
 
-    // GIF delays are in hundredths of a second.
-    static constexpr bigtime_t kDelayUnit = 10000;
-    static constexpr int kMaxDelayUnits = 65535;
+	// GIF delays are in hundredths of a second.
+	static constexpr bigtime_t kDelayUnit = 10000;
+	static constexpr int kMaxDelayUnits = 65535;
 
 private:
-    struct Encoder;
-    bool FlushPending(std::string& error);
+	struct Encoder;
+	bool FlushPending(std::string& error);
 
-    std::unique_ptr<Encoder> m_encoder;
-    std::string m_path;
-    std::string m_tempPath;
-    int32 m_width = 0;
-    int32 m_height = 0;
-    bool m_hasPending = false;
-    // Start and end, in microseconds from the start of the animation, of the
-    // pending frame; delays are rounded on this timeline so that they add up.
-    bigtime_t m_pendingStart = 0;
-    bigtime_t m_pendingEnd = 0;
-    int32 m_framesWritten = 0;
+	std::unique_ptr<Encoder> m_encoder;
+	std::string m_path;
+	std::string m_tempPath;
+	int32 m_width = 0;
+	int32 m_height = 0;
+	bool m_hasPending = false;
+	// Start and end, in microseconds from the start of the animation, of the
+	// pending frame; delays are rounded on this timeline so that they add up.
+	bigtime_t m_pendingStart = 0;
+	bigtime_t m_pendingEnd = 0;
+	int32 m_framesWritten = 0;
 };
 
 }  // namespace host

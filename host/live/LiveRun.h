@@ -30,16 +30,16 @@ constexpr bigtime_t kMinLiveTick = 1000;
 // long) drops the ticks missed meanwhile: the next one is due one tick after it.
 class TickSchedule {
 public:
-    explicit TickSchedule(LiveClock::time_point firstDue) : m_due(firstDue) {}
+	explicit TickSchedule(LiveClock::time_point firstDue) : m_due(firstDue) {}
 
-    LiveClock::time_point Due() const { return m_due; }
-    bool IsDue(LiveClock::time_point now) const { return now >= m_due; }
-    // A tick started at `started`; `tick` (microseconds) is the length in force
-    // after it, the time until the next.
-    void Ran(LiveClock::time_point started, bigtime_t tick);
+	LiveClock::time_point Due() const { return m_due; }
+	bool IsDue(LiveClock::time_point now) const { return now >= m_due; }
+	// A tick started at `started`; `tick` (microseconds) is the length in force
+	// after it, the time until the next.
+	void Ran(LiveClock::time_point started, bigtime_t tick);
 
 private:
-    LiveClock::time_point m_due;
+	LiveClock::time_point m_due;
 };
 
 // The wait until `due` in milliseconds for poll() and SDL, rounded up so that
@@ -51,36 +51,36 @@ int MillisecondsUntil(LiveClock::time_point due, LiveClock::time_point now);
 // must outlive it.
 class LiveScreen {
 public:
-    LiveScreen(const LoadedModule& module, const BMessage& settings, kit::Presenter& presenter,
-               RunMode mode = RunMode::Full);
-    ~LiveScreen();  // StopSaver, then the saver is deleted
-    LiveScreen(const LiveScreen&) = delete;
-    LiveScreen& operator=(const LiveScreen&) = delete;
+	LiveScreen(const LoadedModule& module, const BMessage& settings, kit::Presenter& presenter,
+		RunMode mode = RunMode::Full);
+	~LiveScreen();  // StopSaver, then the saver is deleted
+	LiveScreen(const LiveScreen&) = delete;
+	LiveScreen& operator=(const LiveScreen&) = delete;
 
-    // Starts a run at `size`, its first tick due at `now`, after stopping the
-    // one before if any (a resize). RuntimeError if StartSaver fails.
-    void Start(Size size, LiveClock::time_point now);
-    // Ticks once if the tick is due: Draw, then the damage left over is
-    // presented. Returns whether it ticked.
-    bool TickIfDue(LiveClock::time_point now);
-    // Ends the run (StopSaver); the screen can Start again.
-    void Stop();
+	// Starts a run at `size`, its first tick due at `now`, after stopping the
+	// one before if any (a resize). RuntimeError if StartSaver fails.
+	void Start(Size size, LiveClock::time_point now);
+	// Ticks once if the tick is due: Draw, then the damage left over is
+	// presented. Returns whether it ticked.
+	bool TickIfDue(LiveClock::time_point now);
+	// Ends the run (StopSaver); the screen can Start again.
+	void Stop();
 
-    bool Running() const { return m_run != nullptr; }
-    LiveClock::time_point Due() const { return m_schedule.Due(); }
-    Size RunSize() const { return m_size; }
-    // The surface of the current run; only while Running().
-    kit::Surface& Surface() { return m_run->Surface(); }
-    int32 Frame() const { return m_run ? m_run->Frame() : 0; }
+	bool Running() const { return m_run != nullptr; }
+	LiveClock::time_point Due() const { return m_schedule.Due(); }
+	Size RunSize() const { return m_size; }
+	// The surface of the current run; only while Running().
+	kit::Surface& Surface() { return m_run->Surface(); }
+	int32 Frame() const { return m_run ? m_run->Frame() : 0; }
 
 private:
-    const LoadedModule& m_module;
-    kit::Presenter& m_presenter;
-    RunMode m_mode;
-    SaverPtr m_saver;
-    std::unique_ptr<SaverRun> m_run;  // destroyed (StopSaver) before m_saver
-    TickSchedule m_schedule{LiveClock::time_point{}};
-    Size m_size;
+	const LoadedModule& m_module;
+	kit::Presenter& m_presenter;
+	RunMode m_mode;
+	SaverPtr m_saver;
+	std::unique_ptr<SaverRun> m_run;  // destroyed (StopSaver) before m_saver
+	TickSchedule m_schedule{LiveClock::time_point{}};
+	Size m_size;
 };
 
 }  // namespace host

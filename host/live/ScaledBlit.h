@@ -18,35 +18,35 @@ enum class ByteOrder { LsbFirst, MsbFirst };
 // A true-colour pixel: each channel in its mask's bits, stored in
 // bytesPerPixel bytes (2, 3 or 4) in the given byte order.
 struct PixelLayout {
-    uint32_t redMask = 0;
-    uint32_t greenMask = 0;
-    uint32_t blueMask = 0;
-    // Set in every pixel: the alpha bits of a window with an alpha channel, so
-    // that a compositor shows it opaque.
-    uint32_t opaqueMask = 0;
-    int bytesPerPixel = 4;
-    ByteOrder byteOrder = ByteOrder::LsbFirst;
+	uint32_t redMask = 0;
+	uint32_t greenMask = 0;
+	uint32_t blueMask = 0;
+	// Set in every pixel: the alpha bits of a window with an alpha channel, so
+	// that a compositor shows it opaque.
+	uint32_t opaqueMask = 0;
+	int bytesPerPixel = 4;
+	ByteOrder byteOrder = ByteOrder::LsbFirst;
 };
 
 // A destination of width x height pixels in memory, rows `stride` bytes apart.
 struct PixelTarget {
-    uint8_t* data = nullptr;
-    int32_t width = 0;
-    int32_t height = 0;
-    size_t stride = 0;
-    PixelLayout layout;
+	uint8_t* data = nullptr;
+	int32_t width = 0;
+	int32_t height = 0;
+	size_t stride = 0;
+	PixelLayout layout;
 };
 
 // Where a render of renderSize sits in a window of windowSize: scaled by the
 // largest whole factor at which it fits (1 when it does not fit at all, and
 // then cropped), centred.
 struct Placement {
-    int32_t factor = 1;
-    int32_t left = 0;  // of the scaled render in the window; negative when cropped
-    int32_t top = 0;
+	int32_t factor = 1;
+	int32_t left = 0;  // of the scaled render in the window; negative when cropped
+	int32_t top = 0;
 
-    // A rectangle of the render in window pixels, clipped to the window.
-    kit::IntRect ToWindow(const kit::IntRect& rect, Size windowSize) const;
+	// A rectangle of the render in window pixels, clipped to the window.
+	kit::IntRect ToWindow(const kit::IntRect& rect, Size windowSize) const;
 };
 
 Placement PlaceRender(Size renderSize, Size windowSize);
@@ -57,7 +57,7 @@ uint32_t PackPixel(const PixelLayout& layout, uint8_t red, uint8_t green, uint8_
 // Copies `rect` of the surface to the target at `placement`, converting each
 // pixel to the target's layout; what falls outside the target is cut off.
 void BlitScaled(const kit::Surface& surface, const kit::IntRect& rect, const Placement& placement,
-                const PixelTarget& target);
+	const PixelTarget& target);
 
 // Fills the whole target with black: the border around a scaled render.
 void ClearTarget(const PixelTarget& target);

@@ -8,87 +8,109 @@ namespace host {
 
 namespace {
 
-PixelLayout LayoutOf(const SDL_PixelFormat& format) {
-    PixelLayout layout;
-    layout.redMask = format.Rmask;
-    layout.greenMask = format.Gmask;
-    layout.blueMask = format.Bmask;
-    layout.opaqueMask = format.Amask;
-    layout.bytesPerPixel = format.BytesPerPixel;
-    // SDL surfaces hold pixel values in the machine's own order.
-    layout.byteOrder = SDL_BYTEORDER == SDL_LIL_ENDIAN ? ByteOrder::LsbFirst : ByteOrder::MsbFirst;
-    return layout;
+PixelLayout
+LayoutOf(const SDL_PixelFormat& format)
+{
+	PixelLayout layout;
+	layout.redMask = format.Rmask;
+	layout.greenMask = format.Gmask;
+	layout.blueMask = format.Bmask;
+	layout.opaqueMask = format.Amask;
+	layout.bytesPerPixel = format.BytesPerPixel;
+	// SDL surfaces hold pixel values in the machine's own order.
+	layout.byteOrder = SDL_BYTEORDER == SDL_LIL_ENDIAN ? ByteOrder::LsbFirst : ByteOrder::MsbFirst;
+	return layout;
 }
 
 }  // namespace
 
 SdlOutput::SdlOutput(SDL_Window* window, std::optional<Size> renderSize)
-    : m_window(window), m_renderSize(renderSize) {}
+	: m_window(window), m_renderSize(renderSize)
+{}
 
-Size SdlOutput::WindowSize() const {
-    int width = 0;
-    int height = 0;
-    SDL_GetWindowSize(m_window.get(), &width, &height);
-    return Size{std::max(width, 1), std::max(height, 1)};
+Size
+SdlOutput::WindowSize() const
+{
+	int width = 0;
+	int height = 0;
+	SDL_GetWindowSize(m_window.get(), &width, &height);
+	return Size{std::max(width, 1), std::max(height, 1)};
 }
 
-void SdlOutput::StartRun(const LoadedModule& module, const BMessage& settings, RunMode mode) {
-    if (m_screen == nullptr) m_screen = std::make_unique<LiveScreen>(module, settings, *this, mode);
-    m_screen->Start(WantedRunSize(), LiveClock::now());
-    RepaintAll();
+void
+SdlOutput::StartRun(const LoadedModule& module, const BMessage& settings, RunMode mode)
+{
+	if (m_screen == nullptr)
+		m_screen = std::make_unique<LiveScreen>(module, settings, *this, mode);
+	m_screen->Start(WantedRunSize(), LiveClock::now());
+	RepaintAll();
 }
 
-void SdlOutput::WindowResized(const LoadedModule& module, const BMessage& settings, RunMode mode) {
-    if (!(WantedRunSize() == m_screen->RunSize())) {
-        StartRun(module, settings, mode);
-    } else {
-        RepaintAll();
-    }
+void
+SdlOutput::WindowResized(const LoadedModule& module, const BMessage& settings, RunMode mode)
+{
+	if (!(WantedRunSize() == m_screen->RunSize())) {
+		StartRun(module, settings, mode);
+	} else {
+		RepaintAll();
+	}
 }
 
 template <typename Body>
-void SdlOutput::WithTarget(SDL_Surface* target, Body&& body) {
-    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
-    PixelTarget pixels;
-    pixels.data = static_cast<uint8_t*>(target->pixels);
-    pixels.width = target->w;
-    pixels.height = target->h;
-    pixels.stride = size_t(target->pitch);
-    pixels.layout = LayoutOf(*target->format);
-    const Size runSize = m_screen->RunSize();
-    body(pixels, PlaceRender(runSize, Size{target->w, target->h}));
-    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+void
+SdlOutput::WithTarget(SDL_Surface* target, Body&& body)
+{
+	if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
+		return;
+	PixelTarget pixels;
+	pixels.data = static_cast<uint8_t*>(target->pixels);
+	pixels.width = target->w;
+	pixels.height = target->h;
+	pixels.stride = size_t(target->pitch);
+	pixels.layout = LayoutOf(*target->format);
+	const Size runSize = m_screen->RunSize();
+	body(pixels, PlaceRender(runSize, Size{target->w, target->h}));
+	if (SDL_MUSTLOCK(target))
+		SDL_UnlockSurface(target);
 }
 
-void SdlOutput::RepaintAll() {
-    if (m_screen == nullptr || !m_screen->Running()) return;
-    SDL_Surface* target = SDL_GetWindowSurface(m_window.get());
-    if (target == nullptr) return;
-    const kit::Surface& surface = m_screen->Surface();
-    WithTarget(target, [&](const PixelTarget& pixels, const Placement& placement) {
-        ClearTarget(pixels);
-        BlitScaled(surface, surface.Bounds(), placement, pixels);
-    });
-    SDL_UpdateWindowSurface(m_window.get());
+void
+SdlOutput::RepaintAll()
+{
+	if (m_screen == nullptr || !m_screen->Running())
+		return;
+	SDL_Surface* target = SDL_GetWindowSurface(m_window.get());
+	if (target == nullptr)
+		return;
+	const kit::Surface& surface = m_screen->Surface();
+	WithTarget(target, [&](const PixelTarget& pixels, const Placement& placement) {
+		ClearTarget(pixels);
+		BlitScaled(surface, surface.Bounds(), placement, pixels);
+	});
+	SDL_UpdateWindowSurface(m_window.get());
 }
 
-void SdlOutput::Present(const kit::Surface& surface, const std::vector<kit::IntRect>& damage) {
-    SDL_Surface* target = SDL_GetWindowSurface(m_window.get());
-    if (target == nullptr) return;
-    std::vector<SDL_Rect> rects;
-    rects.reserve(damage.size());
-    WithTarget(target, [&](const PixelTarget& pixels, const Placement& placement) {
-        const Size windowSize{pixels.width, pixels.height};
-        for (const kit::IntRect& rect : damage) {
-            BlitScaled(surface, rect, placement, pixels);
-            const kit::IntRect shown = placement.ToWindow(rect, windowSize);
-            if (!shown.IsEmpty()) {
-                rects.push_back(SDL_Rect{shown.left, shown.top, shown.right - shown.left + 1,
-                                         shown.bottom - shown.top + 1});
-            }
-        }
-    });
-    if (!rects.empty()) SDL_UpdateWindowSurfaceRects(m_window.get(), rects.data(), int(rects.size()));
+void
+SdlOutput::Present(const kit::Surface& surface, const std::vector<kit::IntRect>& damage)
+{
+	SDL_Surface* target = SDL_GetWindowSurface(m_window.get());
+	if (target == nullptr)
+		return;
+	std::vector<SDL_Rect> rects;
+	rects.reserve(damage.size());
+	WithTarget(target, [&](const PixelTarget& pixels, const Placement& placement) {
+		const Size windowSize{pixels.width, pixels.height};
+		for (const kit::IntRect& rect : damage) {
+			BlitScaled(surface, rect, placement, pixels);
+			const kit::IntRect shown = placement.ToWindow(rect, windowSize);
+			if (!shown.IsEmpty()) {
+				rects.push_back(SDL_Rect{
+					shown.left, shown.top, shown.right - shown.left + 1, shown.bottom - shown.top + 1});
+			}
+		}
+	});
+	if (!rects.empty())
+		SDL_UpdateWindowSurfaceRects(m_window.get(), rects.data(), int(rects.size()));
 }
 
 }  // namespace host

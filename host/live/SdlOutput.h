@@ -21,43 +21,43 @@ namespace host {
 
 class SdlOutput : public kit::Presenter {
 public:
-    // Takes the window over (it is destroyed with the output). `renderSize`:
-    // render at this size and show it scaled up; nullopt for the window's size.
-    SdlOutput(SDL_Window* window, std::optional<Size> renderSize);
+	// Takes the window over (it is destroyed with the output). `renderSize`:
+	// render at this size and show it scaled up; nullopt for the window's size.
+	SdlOutput(SDL_Window* window, std::optional<Size> renderSize);
 
-    SDL_Window* Window() const { return m_window.get(); }
-    uint32_t Id() const { return SDL_GetWindowID(m_window.get()); }
+	SDL_Window* Window() const { return m_window.get(); }
+	uint32_t Id() const { return SDL_GetWindowID(m_window.get()); }
 
-    // The size the run should have now: the render size, else the window's.
-    Size WantedRunSize() const { return m_renderSize.value_or(WindowSize()); }
-    Size WindowSize() const;
+	// The size the run should have now: the render size, else the window's.
+	Size WantedRunSize() const { return m_renderSize.value_or(WindowSize()); }
+	Size WindowSize() const;
 
-    // Starts the run (the first time, with a saver made from `settings`) at the
-    // wanted size, and shows it.
-    void StartRun(const LoadedModule& module, const BMessage& settings, RunMode mode);
-    // After a size change: a new run when the run follows the window's size,
-    // else the same render placed anew.
-    void WindowResized(const LoadedModule& module, const BMessage& settings, RunMode mode);
-    // The whole window from the framebuffer: after an expose or a new placement.
-    void RepaintAll();
+	// Starts the run (the first time, with a saver made from `settings`) at the
+	// wanted size, and shows it.
+	void StartRun(const LoadedModule& module, const BMessage& settings, RunMode mode);
+	// After a size change: a new run when the run follows the window's size,
+	// else the same render placed anew.
+	void WindowResized(const LoadedModule& module, const BMessage& settings, RunMode mode);
+	// The whole window from the framebuffer: after an expose or a new placement.
+	void RepaintAll();
 
-    void Present(const kit::Surface& surface, const std::vector<kit::IntRect>& damage) override;
+	void Present(const kit::Surface& surface, const std::vector<kit::IntRect>& damage) override;
 
-    // The screen; only once StartRun has made it.
-    LiveScreen& Screen() { return *m_screen; }
+	// The screen; only once StartRun has made it.
+	LiveScreen& Screen() { return *m_screen; }
 
 private:
-    struct WindowDestroyer {
-        void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
-    };
+	struct WindowDestroyer {
+		void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+	};
 
-    // Calls body(pixels, placement) with the window surface locked, if it can be.
-    template <typename Body>
-    void WithTarget(SDL_Surface* target, Body&& body);
+	// Calls body(pixels, placement) with the window surface locked, if it can be.
+	template <typename Body>
+	void WithTarget(SDL_Surface* target, Body&& body);
 
-    std::unique_ptr<SDL_Window, WindowDestroyer> m_window;
-    std::optional<Size> m_renderSize;
-    std::unique_ptr<LiveScreen> m_screen;  // stopped and gone before the window
+	std::unique_ptr<SDL_Window, WindowDestroyer> m_window;
+	std::optional<Size> m_renderSize;
+	std::unique_ptr<LiveScreen> m_screen;  // stopped and gone before the window
 };
 
 }  // namespace host

@@ -11,79 +11,93 @@ namespace host {
 
 namespace {
 
-bool IsSet(const char* name) {
-    const char* value = SDL_getenv(name);
-    return value != nullptr && *value != '\0';
+bool
+IsSet(const char* name)
+{
+	const char* value = SDL_getenv(name);
+	return value != nullptr && *value != '\0';
 }
 
-void SetHints(SdlUse use) {
-    // The window surface as the windowing system's own image (MIT-SHM on X11),
-    // updated only where damaged; not a GL texture redrawn whole on every
-    // update, which with a software GL costs a full-screen copy and a hundred
-    // megabytes, and for the small preferences window loads a GL driver for
-    // nothing (memory, start-up time, and allocations it never frees).
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    switch (use) {
-        case SdlUse::LiveRun:
-            // The stop signals are ours (StopSignals), not SDL's quit event.
-            SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-            // Full screen on several displays: a window losing focus to another
-            // display's window must stay where it is.
-            SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-            break;
-        case SdlUse::PreferencesWindow:
-            SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-            break;
-    }
+void
+SetHints(SdlUse use)
+{
+	// The window surface as the windowing system's own image (MIT-SHM on X11),
+	// updated only where damaged; not a GL texture redrawn whole on every
+	// update, which with a software GL costs a full-screen copy and a hundred
+	// megabytes, and for the small preferences window loads a GL driver for
+	// nothing (memory, start-up time, and allocations it never frees).
+	SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+	switch (use) {
+		case SdlUse::LiveRun:
+			// The stop signals are ours (StopSignals), not SDL's quit event.
+			SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+			// Full screen on several displays: a window losing focus to another
+			// display's window must stay where it is.
+			SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+			break;
+		case SdlUse::PreferencesWindow:
+			SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+			break;
+	}
 }
 
 // Why no window can be opened, in the words of each use.
-std::string NothingToConnectTo(SdlUse use) {
-    if (use == SdlUse::PreferencesWindow) {
-        return "no display for the preferences window (DISPLAY is not set); "
-               "--type and --interval change the settings without one";
-    }
-    return "cannot open the display: no X11 or Wayland display (DISPLAY is not set)";
+std::string
+NothingToConnectTo(SdlUse use)
+{
+	if (use == SdlUse::PreferencesWindow) {
+		return "no display for the preferences window (DISPLAY is not set); "
+			   "--type and --interval change the settings without one";
+	}
+	return "cannot open the display: no X11 or Wayland display (DISPLAY is not set)";
 }
 
-std::string CannotStart(SdlUse use, const std::string& reason) {
-    const char* what = use == SdlUse::PreferencesWindow ? "cannot open the preferences window: "
-                                                        : "cannot open the display: ";
-    return what + reason;
+std::string
+CannotStart(SdlUse use, const std::string& reason)
+{
+	const char* what = use == SdlUse::PreferencesWindow ? "cannot open the preferences window: "
+														: "cannot open the display: ";
+	return what + reason;
 }
 
-std::string NoRealDisplay(SdlUse use) {
-    if (use == SdlUse::PreferencesWindow) return CannotStart(use, "no X11 or Wayland display");
-    const char* display = SDL_getenv("DISPLAY");
-    return CannotStart(use, std::string("no X11 or Wayland display (DISPLAY is ") +
-                                (display != nullptr ? "'" + std::string(display) + "'" : "not set") + ")");
+std::string
+NoRealDisplay(SdlUse use)
+{
+	if (use == SdlUse::PreferencesWindow)
+		return CannotStart(use, "no X11 or Wayland display");
+	const char* display = SDL_getenv("DISPLAY");
+	return CannotStart(use, std::string("no X11 or Wayland display (DISPLAY is ") +
+								(display != nullptr ? "'" + std::string(display) + "'" : "not set") + ")");
 }
 
 }  // namespace
 
-SdlVideo::SdlVideo(SdlUse use) {
-    SetHints(use);
-    // With nothing to connect to, say so before SDL tries (and prints its own
-    // complaints about the session). An empty variable is no choice: SDL
-    // itself reads an empty SDL_VIDEODRIVER as unset.
-    const bool chosenDriver = IsSet("SDL_VIDEODRIVER");
-    if (!chosenDriver && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
-        throw RuntimeError(NothingToConnectTo(use));
-    }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw RuntimeError(CannotStart(use, SDL_GetError()));
-    // Without a display SDL falls back to its offscreen driver (or one that
-    // takes over the console): the window would show nothing and no key
-    // could end it.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!chosenDriver &&
-        (driver == nullptr || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0))) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        throw RuntimeError(NoRealDisplay(use));
-    }
+SdlVideo::SdlVideo(SdlUse use)
+{
+	SetHints(use);
+	// With nothing to connect to, say so before SDL tries (and prints its own
+	// complaints about the session). An empty variable is no choice: SDL
+	// itself reads an empty SDL_VIDEODRIVER as unset.
+	const bool chosenDriver = IsSet("SDL_VIDEODRIVER");
+	if (!chosenDriver && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
+		throw RuntimeError(NothingToConnectTo(use));
+	}
+	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+		throw RuntimeError(CannotStart(use, SDL_GetError()));
+	// Without a display SDL falls back to its offscreen driver (or one that
+	// takes over the console): the window would show nothing and no key
+	// could end it.
+	const char* driver = SDL_GetCurrentVideoDriver();
+	if (!chosenDriver &&
+		(driver == nullptr || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0))) {
+		SDL_QuitSubSystem(SDL_INIT_VIDEO);
+		throw RuntimeError(NoRealDisplay(use));
+	}
 }
 
-SdlVideo::~SdlVideo() {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+SdlVideo::~SdlVideo()
+{
+	SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace host

@@ -20,18 +20,18 @@ namespace host {
 constexpr int kMouseSlack = 4;
 
 struct SdlRequest {
-    // A window of this size; nullopt for full screen on every display.
-    std::optional<Size> windowed;
-    // Render at this size and show it scaled up; nullopt to render at the window's size.
-    std::optional<Size> renderSize;
-    // The preview ends only when its window is closed (or on Escape), so that
-    // the pointer can pass over it.
-    RunMode mode = RunMode::Full;
+	// A window of this size; nullopt for full screen on every display.
+	std::optional<Size> windowed;
+	// Render at this size and show it scaled up; nullopt to render at the window's size.
+	std::optional<Size> renderSize;
+	// The preview ends only when its window is closed (or on Escape), so that
+	// the pointer can pass over it.
+	RunMode mode = RunMode::Full;
 };
 
 // Runs until input or a stop signal; returns the exit code. RuntimeError when
 // no display or window can be opened.
 int RunInSdlWindows(const LoadedModule& module, const BMessage& settings, const SdlRequest& request,
-                    const StopSignals& signals);
+	const StopSignals& signals);
 
 }  // namespace host

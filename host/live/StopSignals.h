@@ -9,25 +9,25 @@ namespace host {
 
 class StopSignals {
 public:
-    // Installs the handlers (without SA_RESTART, so a blocking wait returns
-    // with EINTR); only one StopSignals may exist at a time.
-    StopSignals();
-    ~StopSignals();  // puts the previous handlers back and closes the pipe
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
+	// Installs the handlers (without SA_RESTART, so a blocking wait returns
+	// with EINTR); only one StopSignals may exist at a time.
+	StopSignals();
+	~StopSignals();  // puts the previous handlers back and closes the pipe
+	StopSignals(const StopSignals&) = delete;
+	StopSignals& operator=(const StopSignals&) = delete;
 
-    // Whether SIGTERM or SIGINT has arrived since construction.
-    bool Requested() const;
-    // The number of the first signal that arrived, 0 if none.
-    int Signal() const;
-    // Readable once a signal has arrived; for poll().
-    int Fd() const { return m_readFd; }
+	// Whether SIGTERM or SIGINT has arrived since construction.
+	bool Requested() const;
+	// The number of the first signal that arrived, 0 if none.
+	int Signal() const;
+	// Readable once a signal has arrived; for poll().
+	int Fd() const { return m_readFd; }
 
 private:
-    int m_readFd = -1;
-    int m_writeFd = -1;
-    struct sigaction m_previousTerm {};
-    struct sigaction m_previousInt {};
+	int m_readFd = -1;
+	int m_writeFd = -1;
+	struct sigaction m_previousTerm {};
+	struct sigaction m_previousInt {};
 };
 
 }  // namespace host

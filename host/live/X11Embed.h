@@ -25,16 +25,16 @@ namespace host {
 std::optional<uint32_t> ParseWindowId(const std::string& text);
 
 struct EmbedRequest {
-    // The window to draw into; nullopt for the root window of the default screen.
-    std::optional<uint32_t> window;
-    // Render at this size and show it scaled up; nullopt to render at the window's size.
-    std::optional<Size> renderSize;
+	// The window to draw into; nullopt for the root window of the default screen.
+	std::optional<uint32_t> window;
+	// Render at this size and show it scaled up; nullopt to render at the window's size.
+	std::optional<Size> renderSize;
 };
 
 // Runs until the window goes or a stop signal arrives; returns the exit code.
 // RuntimeError when the display cannot be opened or the window does not exist
 // or has a visual this program cannot draw in.
 int RunEmbedded(const LoadedModule& module, const BMessage& settings, const EmbedRequest& request,
-                const StopSignals& signals);
+	const StopSignals& signals);
 
 }  // namespace host

@@ -16,48 +16,58 @@ namespace host {
 namespace {
 
 struct ErrorState {
-    unsigned long window = 0;
-    bool windowGone = false;
-    int lastError = 0;  // error code of the latest error, 0 once read
+	unsigned long window = 0;
+	bool windowGone = false;
+	int lastError = 0;  // error code of the latest error, 0 once read
 };
 ErrorState g_errors;
 
-extern "C" int RecordXError(Display*, XErrorEvent* event) {
-    g_errors.lastError = event->error_code;
-    if ((event->error_code == BadWindow || event->error_code == BadDrawable) &&
-        event->resourceid == g_errors.window) {
-        g_errors.windowGone = true;
-    }
-    return 0;
+extern "C" int
+RecordXError(Display*, XErrorEvent* event)
+{
+	g_errors.lastError = event->error_code;
+	if ((event->error_code == BadWindow || event->error_code == BadDrawable) &&
+		event->resourceid == g_errors.window) {
+		g_errors.windowGone = true;
+	}
+	return 0;
 }
 
-extern "C" int ReportXIoError(Display*) {
-    std::fputs("crashmime run: lost the connection to the X display\n", stderr);
-    std::_Exit(kExitRuntimeError);
+extern "C" int
+ReportXIoError(Display*)
+{
+	std::fputs("crashmime run: lost the connection to the X display\n", stderr);
+	std::_Exit(kExitRuntimeError);
 }
 
 }  // namespace
 
-ErrorHandlers::ErrorHandlers(unsigned long window) {
-    g_errors = ErrorState{window, false, 0};
-    m_previous = XSetErrorHandler(RecordXError);
-    m_previousIo = XSetIOErrorHandler(ReportXIoError);
+ErrorHandlers::ErrorHandlers(unsigned long window)
+{
+	g_errors = ErrorState{window, false, 0};
+	m_previous = XSetErrorHandler(RecordXError);
+	m_previousIo = XSetIOErrorHandler(ReportXIoError);
 }
 
-ErrorHandlers::~ErrorHandlers() {
-    XSetErrorHandler(m_previous);
-    XSetIOErrorHandler(m_previousIo);
+ErrorHandlers::~ErrorHandlers()
+{
+	XSetErrorHandler(m_previous);
+	XSetIOErrorHandler(m_previousIo);
 }
 
-bool ErrorHandlers::WindowGone() {
-    return g_errors.windowGone;
+bool
+ErrorHandlers::WindowGone()
+{
+	return g_errors.windowGone;
 }
 
-int ErrorHandlers::SyncAndTakeError(Display* display) {
-    XSync(display, False);
-    const int error = g_errors.lastError;
-    g_errors.lastError = 0;
-    return error;
+int
+ErrorHandlers::SyncAndTakeError(Display* display)
+{
+	XSync(display, False);
+	const int error = g_errors.lastError;
+	g_errors.lastError = 0;
+	return error;
 }
 
 // An image in the window's own format, as large as the window, that mirrors
@@ -65,156 +75,179 @@ int ErrorHandlers::SyncAndTakeError(Display* display) {
 // on the window. In shared memory (MIT-SHM) when the server is on this machine.
 class WindowImage {
 public:
-    WindowImage(Display* display, Visual* visual, int depth, Size size) : m_display(display) {
-        if (XShmQueryExtension(display)) CreateShared(visual, depth, size);
-        if (m_image == nullptr) CreatePlain(visual, depth, size);
-    }
-    ~WindowImage() {
-        if (m_shared) {
-            XShmDetach(m_display, &m_shm);
-            XSync(m_display, False);
-            XDestroyImage(m_image);  // the XImage only; the segment is detached below
-            shmdt(m_shm.shmaddr);
-        } else if (m_image != nullptr) {
-            XDestroyImage(m_image);  // frees the pixels with free()
-        }
-    }
-    WindowImage(const WindowImage&) = delete;
-    WindowImage& operator=(const WindowImage&) = delete;
+	WindowImage(Display* display, Visual* visual, int depth, Size size) : m_display(display)
+	{
+		if (XShmQueryExtension(display))
+			CreateShared(visual, depth, size);
+		if (m_image == nullptr)
+			CreatePlain(visual, depth, size);
+	}
+	~WindowImage()
+	{
+		if (m_shared) {
+			XShmDetach(m_display, &m_shm);
+			XSync(m_display, False);
+			XDestroyImage(m_image);  // the XImage only; the segment is detached below
+			shmdt(m_shm.shmaddr);
+		} else if (m_image != nullptr) {
+			XDestroyImage(m_image);  // frees the pixels with free()
+		}
+	}
+	WindowImage(const WindowImage&) = delete;
+	WindowImage& operator=(const WindowImage&) = delete;
 
-    bool Shared() const { return m_shared; }
+	bool Shared() const { return m_shared; }
 
-    PixelTarget Target(const Visual* visual, int depth) const {
-        PixelTarget target;
-        target.data = reinterpret_cast<uint8_t*>(m_image->data);
-        target.width = m_image->width;
-        target.height = m_image->height;
-        target.stride = size_t(m_image->bytes_per_line);
-        target.layout.redMask = uint32_t(visual->red_mask);
-        target.layout.greenMask = uint32_t(visual->green_mask);
-        target.layout.blueMask = uint32_t(visual->blue_mask);
-        const uint32_t depthBits = depth >= 32 ? 0xffffffffu : (1u << depth) - 1;
-        target.layout.opaqueMask =
-            depthBits & ~uint32_t(visual->red_mask | visual->green_mask | visual->blue_mask);
-        target.layout.bytesPerPixel = m_image->bits_per_pixel / 8;
-        target.layout.byteOrder = m_image->byte_order == LSBFirst ? ByteOrder::LsbFirst : ByteOrder::MsbFirst;
-        return target;
-    }
-    int BitsPerPixel() const { return m_image->bits_per_pixel; }
+	PixelTarget Target(const Visual* visual, int depth) const
+	{
+		PixelTarget target;
+		target.data = reinterpret_cast<uint8_t*>(m_image->data);
+		target.width = m_image->width;
+		target.height = m_image->height;
+		target.stride = size_t(m_image->bytes_per_line);
+		target.layout.redMask = uint32_t(visual->red_mask);
+		target.layout.greenMask = uint32_t(visual->green_mask);
+		target.layout.blueMask = uint32_t(visual->blue_mask);
+		const uint32_t depthBits = depth >= 32 ? 0xffffffffu : (1u << depth) - 1;
+		target.layout.opaqueMask =
+			depthBits & ~uint32_t(visual->red_mask | visual->green_mask | visual->blue_mask);
+		target.layout.bytesPerPixel = m_image->bits_per_pixel / 8;
+		target.layout.byteOrder = m_image->byte_order == LSBFirst ? ByteOrder::LsbFirst : ByteOrder::MsbFirst;
+		return target;
+	}
+	int BitsPerPixel() const { return m_image->bits_per_pixel; }
 
-    void Put(Window window, GC gc, const kit::IntRect& rect) {
-        if (rect.IsEmpty()) return;
-        const unsigned width = unsigned(rect.right - rect.left + 1);
-        const unsigned height = unsigned(rect.bottom - rect.top + 1);
-        if (m_shared) {
-            XShmPutImage(m_display, window, gc, m_image, rect.left, rect.top, rect.left, rect.top, width,
-                         height, False);
-        } else {
-            XPutImage(m_display, window, gc, m_image, rect.left, rect.top, rect.left, rect.top, width,
-                      height);
-        }
-    }
+	void Put(Window window, GC gc, const kit::IntRect& rect)
+	{
+		if (rect.IsEmpty())
+			return;
+		const unsigned width = unsigned(rect.right - rect.left + 1);
+		const unsigned height = unsigned(rect.bottom - rect.top + 1);
+		if (m_shared) {
+			XShmPutImage(m_display, window, gc, m_image, rect.left, rect.top, rect.left, rect.top, width,
+				height, False);
+		} else {
+			XPutImage(
+				m_display, window, gc, m_image, rect.left, rect.top, rect.left, rect.top, width, height);
+		}
+	}
 
 private:
-    void CreateShared(Visual* visual, int depth, Size size) {
-        XImage* image = XShmCreateImage(m_display, visual, unsigned(depth), ZPixmap, nullptr, &m_shm,
-                                        unsigned(size.width), unsigned(size.height));
-        if (image == nullptr) return;
-        m_shm.shmid =
-            shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * size_t(image->height), IPC_CREAT | 0600);
-        if (m_shm.shmid < 0) {
-            XDestroyImage(image);
-            return;
-        }
-        m_shm.shmaddr = static_cast<char*>(shmat(m_shm.shmid, nullptr, 0));
-        if (m_shm.shmaddr == reinterpret_cast<char*>(-1)) {
-            shmctl(m_shm.shmid, IPC_RMID, nullptr);
-            XDestroyImage(image);
-            return;
-        }
-        image->data = m_shm.shmaddr;
-        m_shm.readOnly = False;
-        // A server on another machine refuses the attach; the error says so.
-        ErrorHandlers::SyncAndTakeError(m_display);
-        const Bool attached = XShmAttach(m_display, &m_shm);
-        const int error = ErrorHandlers::SyncAndTakeError(m_display);
-        // Marked for removal now, so the segment goes when both sides let go,
-        // however this process ends.
-        shmctl(m_shm.shmid, IPC_RMID, nullptr);
-        if (!attached || error != 0) {
-            image->data = nullptr;
-            XDestroyImage(image);
-            shmdt(m_shm.shmaddr);
-            return;
-        }
-        m_image = image;
-        m_shared = true;
-    }
+	void CreateShared(Visual* visual, int depth, Size size)
+	{
+		XImage* image = XShmCreateImage(m_display, visual, unsigned(depth), ZPixmap, nullptr, &m_shm,
+			unsigned(size.width), unsigned(size.height));
+		if (image == nullptr)
+			return;
+		m_shm.shmid =
+			shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * size_t(image->height), IPC_CREAT | 0600);
+		if (m_shm.shmid < 0) {
+			XDestroyImage(image);
+			return;
+		}
+		m_shm.shmaddr = static_cast<char*>(shmat(m_shm.shmid, nullptr, 0));
+		if (m_shm.shmaddr == reinterpret_cast<char*>(-1)) {
+			shmctl(m_shm.shmid, IPC_RMID, nullptr);
+			XDestroyImage(image);
+			return;
+		}
+		image->data = m_shm.shmaddr;
+		m_shm.readOnly = False;
+		// A server on another machine refuses the attach; the error says so.
+		ErrorHandlers::SyncAndTakeError(m_display);
+		const Bool attached = XShmAttach(m_display, &m_shm);
+		const int error = ErrorHandlers::SyncAndTakeError(m_display);
+		// Marked for removal now, so the segment goes when both sides let go,
+		// however this process ends.
+		shmctl(m_shm.shmid, IPC_RMID, nullptr);
+		if (!attached || error != 0) {
+			image->data = nullptr;
+			XDestroyImage(image);
+			shmdt(m_shm.shmaddr);
+			return;
+		}
+		m_image = image;
+		m_shared = true;
+	}
 
-    void CreatePlain(Visual* visual, int depth, Size size) {
-        m_image = XCreateImage(m_display, visual, unsigned(depth), ZPixmap, 0, nullptr, unsigned(size.width),
-                               unsigned(size.height), 32, 0);
-        if (m_image == nullptr) throw RuntimeError("cannot make an image of the window's size");
-        m_image->data =
-            static_cast<char*>(std::calloc(size_t(m_image->bytes_per_line), size_t(m_image->height)));
-        if (m_image->data == nullptr) {
-            XDestroyImage(m_image);
-            m_image = nullptr;
-            throw RuntimeError("out of memory for an image of the window's size");
-        }
-    }
+	void CreatePlain(Visual* visual, int depth, Size size)
+	{
+		m_image = XCreateImage(m_display, visual, unsigned(depth), ZPixmap, 0, nullptr, unsigned(size.width),
+			unsigned(size.height), 32, 0);
+		if (m_image == nullptr)
+			throw RuntimeError("cannot make an image of the window's size");
+		m_image->data =
+			static_cast<char*>(std::calloc(size_t(m_image->bytes_per_line), size_t(m_image->height)));
+		if (m_image->data == nullptr) {
+			XDestroyImage(m_image);
+			m_image = nullptr;
+			throw RuntimeError("out of memory for an image of the window's size");
+		}
+	}
 
-    Display* m_display;
-    XImage* m_image = nullptr;
-    XShmSegmentInfo m_shm{};
-    bool m_shared = false;
+	Display* m_display;
+	XImage* m_image = nullptr;
+	XShmSegmentInfo m_shm{};
+	bool m_shared = false;
 };
 
 EmbedPresenter::EmbedPresenter(Display* display, Window window, Visual* visual, int depth)
-    : m_display(display), m_window(window), m_visual(visual), m_depth(depth) {
-    m_gc = XCreateGC(display, window, 0, nullptr);
+	: m_display(display), m_window(window), m_visual(visual), m_depth(depth)
+{
+	m_gc = XCreateGC(display, window, 0, nullptr);
 }
 
-EmbedPresenter::~EmbedPresenter() {
-    m_image.reset();
-    XFreeGC(m_display, m_gc);
+EmbedPresenter::~EmbedPresenter()
+{
+	m_image.reset();
+	XFreeGC(m_display, m_gc);
 }
 
-void EmbedPresenter::Resize(Size windowSize, Size renderSize) {
-    m_image.reset();
-    m_image = std::make_unique<WindowImage>(m_display, m_visual, m_depth, windowSize);
-    const int bits = m_image->BitsPerPixel();
-    if (bits != 16 && bits != 24 && bits != 32) {
-        throw RuntimeError("cannot draw in a window of " + std::to_string(bits) + " bits per pixel");
-    }
-    m_windowSize = windowSize;
-    m_placement = PlaceRender(renderSize, windowSize);
-    ClearTarget(m_image->Target(m_visual, m_depth));
-    Repaint(kit::IntRect{0, 0, windowSize.width - 1, windowSize.height - 1});
+void
+EmbedPresenter::Resize(Size windowSize, Size renderSize)
+{
+	m_image.reset();
+	m_image = std::make_unique<WindowImage>(m_display, m_visual, m_depth, windowSize);
+	const int bits = m_image->BitsPerPixel();
+	if (bits != 16 && bits != 24 && bits != 32) {
+		throw RuntimeError("cannot draw in a window of " + std::to_string(bits) + " bits per pixel");
+	}
+	m_windowSize = windowSize;
+	m_placement = PlaceRender(renderSize, windowSize);
+	ClearTarget(m_image->Target(m_visual, m_depth));
+	Repaint(kit::IntRect{0, 0, windowSize.width - 1, windowSize.height - 1});
 }
 
-void EmbedPresenter::Present(const kit::Surface& surface, const std::vector<kit::IntRect>& damage) {
-    if (m_image == nullptr || g_errors.windowGone) return;
-    const PixelTarget target = m_image->Target(m_visual, m_depth);
-    for (const kit::IntRect& rect : damage) {
-        BlitScaled(surface, rect, m_placement, target);
-        m_image->Put(m_window, m_gc, m_placement.ToWindow(rect, m_windowSize));
-    }
-    Finish();
+void
+EmbedPresenter::Present(const kit::Surface& surface, const std::vector<kit::IntRect>& damage)
+{
+	if (m_image == nullptr || g_errors.windowGone)
+		return;
+	const PixelTarget target = m_image->Target(m_visual, m_depth);
+	for (const kit::IntRect& rect : damage) {
+		BlitScaled(surface, rect, m_placement, target);
+		m_image->Put(m_window, m_gc, m_placement.ToWindow(rect, m_windowSize));
+	}
+	Finish();
 }
 
-void EmbedPresenter::Repaint(const kit::IntRect& rect) {
-    if (m_image == nullptr || g_errors.windowGone) return;
-    m_image->Put(m_window, m_gc, rect);
-    Finish();
+void
+EmbedPresenter::Repaint(const kit::IntRect& rect)
+{
+	if (m_image == nullptr || g_errors.windowGone)
+		return;
+	m_image->Put(m_window, m_gc, rect);
+	Finish();
 }
 
-void EmbedPresenter::Finish() {
-    if (m_image->Shared()) {
-        XSync(m_display, False);
-    } else {
-        XFlush(m_display);
-    }
+void
+EmbedPresenter::Finish()
+{
+	if (m_image->Shared()) {
+		XSync(m_display, False);
+	} else {
+		XFlush(m_display);
+	}
 }
 
 }  // namespace host

@@ -21,23 +21,23 @@ namespace host {
 // the program with one line and exit code 1. One ErrorHandlers at a time.
 class ErrorHandlers {
 public:
-    explicit ErrorHandlers(unsigned long window);  // installs the handlers, watching `window`
-    ~ErrorHandlers();                              // puts the previous ones back
-    ErrorHandlers(const ErrorHandlers&) = delete;
-    ErrorHandlers& operator=(const ErrorHandlers&) = delete;
+	explicit ErrorHandlers(unsigned long window);  // installs the handlers, watching `window`
+	~ErrorHandlers();                              // puts the previous ones back
+	ErrorHandlers(const ErrorHandlers&) = delete;
+	ErrorHandlers& operator=(const ErrorHandlers&) = delete;
 
-    // Whether a request on the watched window failed because it is gone.
-    static bool WindowGone();
-    // The error of the requests since the last call, after a round trip.
-    static int SyncAndTakeError(Display* display);
+	// Whether a request on the watched window failed because it is gone.
+	static bool WindowGone();
+	// The error of the requests since the last call, after a round trip.
+	static int SyncAndTakeError(Display* display);
 
 private:
-    XErrorHandler m_previous;
-    XIOErrorHandler m_previousIo;
+	XErrorHandler m_previous;
+	XIOErrorHandler m_previousIo;
 };
 
 struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
+	void operator()(Display* display) const { XCloseDisplay(display); }
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
@@ -47,34 +47,34 @@ class WindowImage;
 // render's placement and puts those parts on the window.
 class EmbedPresenter : public kit::Presenter {
 public:
-    EmbedPresenter(Display* display, Window window, Visual* visual, int depth);
-    ~EmbedPresenter() override;
-    EmbedPresenter(const EmbedPresenter&) = delete;
-    EmbedPresenter& operator=(const EmbedPresenter&) = delete;
+	EmbedPresenter(Display* display, Window window, Visual* visual, int depth);
+	~EmbedPresenter() override;
+	EmbedPresenter(const EmbedPresenter&) = delete;
+	EmbedPresenter& operator=(const EmbedPresenter&) = delete;
 
-    // A new window size and a render of renderSize placed in it; the window
-    // is black until the run draws. RuntimeError for a window whose pixels
-    // are not 16, 24 or 32 bits.
-    void Resize(Size windowSize, Size renderSize);
+	// A new window size and a render of renderSize placed in it; the window
+	// is black until the run draws. RuntimeError for a window whose pixels
+	// are not 16, 24 or 32 bits.
+	void Resize(Size windowSize, Size renderSize);
 
-    void Present(const kit::Surface& surface, const std::vector<kit::IntRect>& damage) override;
+	void Present(const kit::Surface& surface, const std::vector<kit::IntRect>& damage) override;
 
-    // Puts the window image back on part of the window (an expose).
-    void Repaint(const kit::IntRect& rect);
+	// Puts the window image back on part of the window (an expose).
+	void Repaint(const kit::IntRect& rect);
 
 private:
-    // A shared image must not change until the server has read it, so the
-    // next conversion waits for the round trip; a plain one is sent at once.
-    void Finish();
+	// A shared image must not change until the server has read it, so the
+	// next conversion waits for the round trip; a plain one is sent at once.
+	void Finish();
 
-    Display* m_display;
-    Window m_window;
-    Visual* m_visual;
-    int m_depth;
-    GC m_gc;
-    std::unique_ptr<WindowImage> m_image;
-    Size m_windowSize;
-    Placement m_placement;
+	Display* m_display;
+	Window m_window;
+	Visual* m_visual;
+	int m_depth;
+	GC m_gc;
+	std::unique_ptr<WindowImage> m_image;
+	Size m_windowSize;
+	Placement m_placement;
 };
 
 }  // namespace host

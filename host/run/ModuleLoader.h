@@ -15,37 +15,37 @@ namespace host {
 // Deletes a saver through its virtual destructor. Savers made by a module must
 // be gone before that module is closed: the destructor's code lives in it.
 struct SaverDeleter {
-    void operator()(BScreenSaver* saver) const { delete saver; }
+	void operator()(BScreenSaver* saver) const { delete saver; }
 };
 using SaverPtr = std::unique_ptr<BScreenSaver, SaverDeleter>;
 
 class LoadedModule {
 public:
-    // Opens the module with RTLD_NOW | RTLD_LOCAL. On failure returns nullptr and
-    // sets `error` to one line naming the path and what is wrong: not found,
-    // unreadable, a directory, not an ELF shared object, the loader's own message
-    // (a missing library or symbol), or no instantiate_screen_saver entry point.
-    static std::unique_ptr<LoadedModule> Load(const std::string& path, std::string& error);
+	// Opens the module with RTLD_NOW | RTLD_LOCAL. On failure returns nullptr and
+	// sets `error` to one line naming the path and what is wrong: not found,
+	// unreadable, a directory, not an ELF shared object, the loader's own message
+	// (a missing library or symbol), or no instantiate_screen_saver entry point.
+	static std::unique_ptr<LoadedModule> Load(const std::string& path, std::string& error);
 
-    ~LoadedModule();  // unregisters the image and closes the module
-    LoadedModule(const LoadedModule&) = delete;
-    LoadedModule& operator=(const LoadedModule&) = delete;
+	~LoadedModule();  // unregisters the image and closes the module
+	LoadedModule(const LoadedModule&) = delete;
+	LoadedModule& operator=(const LoadedModule&) = delete;
 
-    // Calls instantiate_screen_saver with the settings message (which may be
-    // nullptr) and this module's image id. The saver must be destroyed before
-    // this LoadedModule. nullptr if the module returned none.
-    SaverPtr Instantiate(BMessage* settings) const;
+	// Calls instantiate_screen_saver with the settings message (which may be
+	// nullptr) and this module's image id. The saver must be destroyed before
+	// this LoadedModule. nullptr if the module returned none.
+	SaverPtr Instantiate(BMessage* settings) const;
 
-    image_id Image() const { return m_image; }
-    const std::string& Path() const { return m_path; }
+	image_id Image() const { return m_image; }
+	const std::string& Path() const { return m_path; }
 
 private:
-    LoadedModule(std::string path, void* handle, instantiate_screen_saver_func entry, image_id image);
+	LoadedModule(std::string path, void* handle, instantiate_screen_saver_func entry, image_id image);
 
-    std::string m_path;
-    void* m_handle;  // from dlopen, closed by the destructor
-    instantiate_screen_saver_func m_entry;
-    image_id m_image;
+	std::string m_path;
+	void* m_handle;  // from dlopen, closed by the destructor
+	instantiate_screen_saver_func m_entry;
+	image_id m_image;
 };
 
 // The R5 build, "Crashmime for BeOS R5", beside the running program: in the

@@ -26,41 +26,41 @@ SaverPtr MakeSaver(const LoadedModule& module, BMessage* settings);
 
 class SaverRun {
 public:
-    // A black surface of width x height and a root view over all of it. The
-    // saver must outlive the run.
-    SaverRun(BScreenSaver& saver, int32 width, int32 height);
-    ~SaverRun();  // Stop()
-    SaverRun(const SaverRun&) = delete;
-    SaverRun& operator=(const SaverRun&) = delete;
+	// A black surface of width x height and a root view over all of it. The
+	// saver must outlive the run.
+	SaverRun(BScreenSaver& saver, int32 width, int32 height);
+	~SaverRun();  // Stop()
+	SaverRun(const SaverRun&) = delete;
+	SaverRun& operator=(const SaverRun&) = delete;
 
-    // StartSaver(view, mode == Preview); returns and keeps its status. Call once,
-    // after putting a presenter on the surface if there is one.
-    status_t Start(RunMode mode);
-    status_t StartStatus() const { return m_startStatus; }
-    bool Started() const { return m_started; }
+	// StartSaver(view, mode == Preview); returns and keeps its status. Call once,
+	// after putting a presenter on the surface if there is one.
+	status_t Start(RunMode mode);
+	status_t StartStatus() const { return m_startStatus; }
+	bool Started() const { return m_started; }
 
-    // Draw(view, Frame()), then the frame number grows by one.
-    void Tick();
-    // StopSaver, once; further calls do nothing. Also done by the destructor.
-    void Stop();
+	// Draw(view, Frame()), then the frame number grows by one.
+	void Tick();
+	// StopSaver, once; further calls do nothing. Also done by the destructor.
+	void Stop();
 
-    // The tick length the saver set last, in microseconds: the time until the next Tick.
-    bigtime_t TickSize() const { return m_saver.TickSize(); }
-    // The frame number the next Tick passes: the number of ticks so far.
-    int32 Frame() const { return m_frame; }
+	// The tick length the saver set last, in microseconds: the time until the next Tick.
+	bigtime_t TickSize() const { return m_saver.TickSize(); }
+	// The frame number the next Tick passes: the number of ticks so far.
+	int32 Frame() const { return m_frame; }
 
-    kit::Surface& Surface() { return *m_surface; }
-    const kit::Surface& Surface() const { return *m_surface; }
-    BView& View() { return *m_view; }
+	kit::Surface& Surface() { return *m_surface; }
+	const kit::Surface& Surface() const { return *m_surface; }
+	BView& View() { return *m_view; }
 
 private:
-    BScreenSaver& m_saver;
-    std::unique_ptr<kit::Surface> m_surface;
-    std::unique_ptr<BView> m_view;  // root view, attached to m_surface
-    bool m_started = false;
-    bool m_stopped = false;
-    status_t m_startStatus = B_OK;
-    int32 m_frame = 0;
+	BScreenSaver& m_saver;
+	std::unique_ptr<kit::Surface> m_surface;
+	std::unique_ptr<BView> m_view;  // root view, attached to m_surface
+	bool m_started = false;
+	bool m_stopped = false;
+	status_t m_startStatus = B_OK;
+	int32 m_frame = 0;
 };
 
 // What a failed Start means, for the module at `modulePath`: in a preview, that

@@ -46,22 +46,22 @@ bool SaveSettings(const std::string& path, const BMessage& settings, std::string
 // make any one fail (or end the process there) and see what is left on disk.
 // The defaults are the real calls, with their signatures and errno reporting.
 struct SaveSteps {
-    std::function<int(char* pattern)> makeTemp;                      // mkstemp
-    std::function<ssize_t(int fd, const void* data, size_t)> write;  // may write part
-    std::function<int(int fd)> sync;                                 // fsync of the file
-    std::function<int(int fd)> close;
-    std::function<int(const char* from, const char* to)> rename;
-    std::function<int(int fd)> syncFolder;  // fsync of the folder; a failure is not reported
+	std::function<int(char* pattern)> makeTemp;                      // mkstemp
+	std::function<ssize_t(int fd, const void* data, size_t)> write;  // may write part
+	std::function<int(int fd)> sync;                                 // fsync of the file
+	std::function<int(int fd)> close;
+	std::function<int(const char* from, const char* to)> rename;
+	std::function<int(int fd)> syncFolder;  // fsync of the folder; a failure is not reported
 
-    static SaveSteps System();
+	static SaveSteps System();
 };
-bool SaveSettings(const std::string& path, const BMessage& settings, std::string& error,
-                  const SaveSteps& steps);
+bool SaveSettings(
+	const std::string& path, const BMessage& settings, std::string& error, const SaveSteps& steps);
 
 // The text SaveSettings writes, and the parser LoadSettings uses (for tests and
 // for tools that show the settings). `source` names the file in warnings.
 std::string FormatSettings(const BMessage& settings);
-BMessage ParseSettings(const std::string& text, const std::string& source,
-                       std::vector<std::string>& warnings);
+BMessage ParseSettings(
+	const std::string& text, const std::string& source, std::vector<std::string>& warnings);
 
 }  // namespace host

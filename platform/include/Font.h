@@ -58,7 +58,8 @@ public:
 		  m_size(font.m_size),
 		  m_flags(font.m_flags),
 		  m_face(font.m_face),
-		  m_spacing(font.m_spacing) {}
+		  m_spacing(font.m_spacing)
+	{}
 	BFont(const BFont* font);
 	BFont& operator=(const BFont& font) = default;
 	bool operator==(const BFont& font) const;
@@ -89,7 +90,8 @@ public:
 		  m_size(size),
 		  m_flags(0),
 		  m_face(family == kit::FontFamily::Bold ? uint16(B_BOLD_FACE) : uint16(B_REGULAR_FACE)),
-		  m_spacing(B_CHAR_SPACING) {}
+		  m_spacing(B_CHAR_SPACING)
+	{}
 
 private:
 	kit::FontFamily m_family;

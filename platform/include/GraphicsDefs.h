@@ -11,11 +11,16 @@ typedef struct rgb_color {
 	uint8 alpha;
 } rgb_color;
 
-inline bool operator==(const rgb_color& a, const rgb_color& b)
+inline bool
+operator==(const rgb_color& a, const rgb_color& b)
 {
 	return a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha;
 }
-inline bool operator!=(const rgb_color& a, const rgb_color& b) { return !(a == b); }
+inline bool
+operator!=(const rgb_color& a, const rgb_color& b)
+{
+	return !(a == b);
+}
 
 // A fill pattern: 8 rows of 8 bits; a set bit takes the high colour.
 typedef struct pattern {
@@ -28,7 +33,7 @@ extern const pattern B_MIXED_COLORS;
 
 typedef enum {
 	B_NO_COLOR_SPACE = 0x0000,
-	B_CMAP8 = 0x0004,   // one byte per pixel, an index into the system colour map
+	B_CMAP8 = 0x0004,  // one byte per pixel, an index into the system colour map
 	B_RGB32 = 0x0008,
 	B_RGBA32 = 0x2008
 } color_space;

@@ -11,7 +11,11 @@ public:
 	constexpr BPoint() : x(0), y(0) {}
 	constexpr BPoint(float X, float Y) : x(X), y(Y) {}
 
-	void Set(float X, float Y) { x = X; y = Y; }
+	void Set(float X, float Y)
+	{
+		x = X;
+		y = Y;
+	}
 	BPoint operator+(const BPoint& p) const { return BPoint(x + p.x, y + p.y); }
 	BPoint operator-(const BPoint& p) const { return BPoint(x - p.x, y - p.y); }
 	bool operator==(const BPoint& p) const { return x == p.x && y == p.y; }

@@ -10,7 +10,12 @@
 #include <string>
 
 typedef enum { B_BLOCK_THUMB, B_TRIANGLE_THUMB } thumb_style;
-typedef enum { B_HASH_MARKS_NONE = 0, B_HASH_MARKS_TOP = 1, B_HASH_MARKS_BOTTOM = 2, B_HASH_MARKS_BOTH = 3 } hash_mark_location;
+typedef enum {
+	B_HASH_MARKS_NONE = 0,
+	B_HASH_MARKS_TOP = 1,
+	B_HASH_MARKS_BOTTOM = 2,
+	B_HASH_MARKS_BOTH = 3
+} hash_mark_location;
 
 class BSlider : public BControl {
 public:

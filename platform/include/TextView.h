@@ -50,9 +50,9 @@ public:
 
 private:
 	struct Line {
-		int32 start;   // byte offsets, the newline excluded
+		int32 start;  // byte offsets, the newline excluded
 		int32 end;
-		float top;     // in view coordinates
+		float top;  // in view coordinates
 		float height;
 		float ascent;  // of the line's tallest font
 	};

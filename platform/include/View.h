@@ -33,7 +33,7 @@ struct DrawTarget;
 struct IntRect;
 struct RootClip;
 void AttachSurface(BView& view, Surface* surface);
-}
+}  // namespace kit
 
 class BView : public BHandler {
 public:

@@ -19,9 +19,9 @@ inline constexpr const char* kIconSectionName = ".kit.icons";
 inline constexpr uint32_t kIconBlockVersion = 1;
 
 struct IconImage {
-    uint32_t size = 0;            // width and height in pixels
-    uint32_t colorSpace = 0;      // a color_space value
-    std::vector<uint8_t> pixels;  // size * size bytes, unpadded rows
+	uint32_t size = 0;            // width and height in pixels
+	uint32_t colorSpace = 0;      // a color_space value
+	std::vector<uint8_t> pixels;  // size * size bytes, unpadded rows
 };
 
 std::vector<uint8_t> EncodeIconBlock(const std::vector<IconImage>& icons);

@@ -17,90 +17,93 @@ using testing_support::FileExists;
 using testing_support::RunProcess;
 using testing_support::TempDir;
 
-TEST(InstallTest, TheInstalledProgramRunsFromAMovedPrefix) {
-    TempDir dir;
-    const std::string first = dir / "first";
-    const auto install = RunProcess({CRASHMIME_CMAKE, "--install", CRASHMIME_BINARY_DIR, "--prefix", first});
-    ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
-    const std::string moved = dir / "moved";
-    ASSERT_EQ(std::rename(first.c_str(), moved.c_str()), 0);
+TEST(InstallTest, TheInstalledProgramRunsFromAMovedPrefix)
+{
+	TempDir dir;
+	const std::string first = dir / "first";
+	const auto install = RunProcess({CRASHMIME_CMAKE, "--install", CRASHMIME_BINARY_DIR, "--prefix", first});
+	ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+	const std::string moved = dir / "moved";
+	ASSERT_EQ(std::rename(first.c_str(), moved.c_str()), 0);
 
-    for (const char* file :
-         {"/bin/crashmime", "/lib/crashmime/libbe.so", "/lib/crashmime/libroot.so",
-          "/lib/crashmime/libscreensaver.so", "/lib/crashmime/libnet.so",
-          "/lib/crashmime/modules/Crashmime for BeOS R5", "/lib/crashmime/modules/Crashmime for BeOS R4.5.x",
-          "/share/xscreensaver/config/crashmime.xml"}) {
-        EXPECT_TRUE(FileExists(moved + file)) << file;
-    }
+	for (const char* file :
+		{"/bin/crashmime", "/lib/crashmime/libbe.so", "/lib/crashmime/libroot.so",
+			"/lib/crashmime/libscreensaver.so", "/lib/crashmime/libnet.so",
+			"/lib/crashmime/modules/Crashmime for BeOS R5",
+			"/lib/crashmime/modules/Crashmime for BeOS R4.5.x", "/share/xscreensaver/config/crashmime.xml"}) {
+		EXPECT_TRUE(FileExists(moved + file)) << file;
+	}
 
-    // Nothing from the build tree: no library path, and the default module is
-    // the installed one, since the build tree's place does not exist beside it.
-    const testing_support::Environment env{
-        {"HOME", dir.Path()}, {"XDG_CONFIG_HOME", dir / "config"}, {"LD_LIBRARY_PATH", ""}};
-    const std::string program = moved + "/bin/crashmime";
-    const struct {
-        const char* name;
-        std::vector<std::string> moduleArgs;
-    } cases[] = {
-        {"the default module (R5)", {}},
-        {"the R4.5.x module, bound to the program's kit",
-         {"--module", moved + "/lib/crashmime/modules/Crashmime for BeOS R4.5.x"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string out = dir / ("out-" + std::to_string(&c - cases));
-        std::vector<std::string> argv{program, "render", "--type", "0", "--frames", "2", "--out", out};
-        argv.insert(argv.end(), c.moduleArgs.begin(), c.moduleArgs.end());
-        const auto result = RunProcess(argv, env);
-        ASSERT_EQ(result.exitCode, 0) << result.err;
-        const auto image = testing_support::ReadPng(out + "/frame-0001.png");
-        ASSERT_TRUE(image.has_value());
-        EXPECT_EQ(image->At(0, 0).blue, 165) << "the 9x screen's blue";
-    }
+	// Nothing from the build tree: no library path, and the default module is
+	// the installed one, since the build tree's place does not exist beside it.
+	const testing_support::Environment env{
+		{"HOME", dir.Path()}, {"XDG_CONFIG_HOME", dir / "config"}, {"LD_LIBRARY_PATH", ""}};
+	const std::string program = moved + "/bin/crashmime";
+	const struct {
+		const char* name;
+		std::vector<std::string> moduleArgs;
+	} cases[] = {
+		{"the default module (R5)", {}},
+		{"the R4.5.x module, bound to the program's kit",
+			{"--module", moved + "/lib/crashmime/modules/Crashmime for BeOS R4.5.x"}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string out = dir / ("out-" + std::to_string(&c - cases));
+		std::vector<std::string> argv{program, "render", "--type", "0", "--frames", "2", "--out", out};
+		argv.insert(argv.end(), c.moduleArgs.begin(), c.moduleArgs.end());
+		const auto result = RunProcess(argv, env);
+		ASSERT_EQ(result.exitCode, 0) << result.err;
+		const auto image = testing_support::ReadPng(out + "/frame-0001.png");
+		ASSERT_TRUE(image.has_value());
+		EXPECT_EQ(image->At(0, 0).blue, 165) << "the 9x screen's blue";
+	}
 }
 
-TEST(InstallTest, DaemonDescriptionOffersEveryCrashTypeAndTheIntervalRange) {
-    const std::string xml = testing_support::ReadFile(std::string(CRASHMIME_SOURCE_DIR) +
-                                                      "/share/xscreensaver/config/crashmime.xml");
-    ASSERT_FALSE(xml.empty());
-    EXPECT_NE(xml.find("<screensaver name=\"crashmime\""), std::string::npos);
-    EXPECT_NE(xml.find("<command arg=\"run\"/>"), std::string::npos);
-    EXPECT_NE(xml.find("<command arg=\"-root\"/>"), std::string::npos);
+TEST(InstallTest, DaemonDescriptionOffersEveryCrashTypeAndTheIntervalRange)
+{
+	const std::string xml = testing_support::ReadFile(
+		std::string(CRASHMIME_SOURCE_DIR) + "/share/xscreensaver/config/crashmime.xml");
+	ASSERT_FALSE(xml.empty());
+	EXPECT_NE(xml.find("<screensaver name=\"crashmime\""), std::string::npos);
+	EXPECT_NE(xml.find("<command arg=\"run\"/>"), std::string::npos);
+	EXPECT_NE(xml.find("<command arg=\"-root\"/>"), std::string::npos);
 
-    const std::regex option("<option id=\"[a-z0-9]+\" _label=\"([^\"]*)\" arg-set=\"-type ([0-9]+)\"/>");
-    std::vector<std::pair<std::string, int>> options;
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), option); it != std::sregex_iterator(); ++it) {
-        std::string label = (*it)[1];
-        label = std::regex_replace(label, std::regex("&quot;"), "\"");
-        options.emplace_back(label, std::stoi((*it)[2]));
-    }
-    ASSERT_EQ(options.size(), size_t(kCrashTypeCount));
-    for (int32 i = 0; i < kCrashTypeCount; ++i) {
-        EXPECT_EQ(options[i].first, kCrashTypes[i].label);
-        EXPECT_EQ(options[i].second, i);
-    }
-    EXPECT_TRUE(
-        std::regex_search(xml, std::regex("arg=\"-interval %\"[^/]*low=\"10\" high=\"300\" default=\"30\"")))
-        << "the interval slider covers 10 s to 5 min";
+	const std::regex option("<option id=\"[a-z0-9]+\" _label=\"([^\"]*)\" arg-set=\"-type ([0-9]+)\"/>");
+	std::vector<std::pair<std::string, int>> options;
+	for (auto it = std::sregex_iterator(xml.begin(), xml.end(), option); it != std::sregex_iterator(); ++it) {
+		std::string label = (*it)[1];
+		label = std::regex_replace(label, std::regex("&quot;"), "\"");
+		options.emplace_back(label, std::stoi((*it)[2]));
+	}
+	ASSERT_EQ(options.size(), size_t(kCrashTypeCount));
+	for (int32 i = 0; i < kCrashTypeCount; ++i) {
+		EXPECT_EQ(options[i].first, kCrashTypes[i].label);
+		EXPECT_EQ(options[i].second, i);
+	}
+	EXPECT_TRUE(
+		std::regex_search(xml, std::regex("arg=\"-interval %\"[^/]*low=\"10\" high=\"300\" default=\"30\"")))
+		<< "the interval slider covers 10 s to 5 min";
 }
 
-TEST(InstallTest, ReadmeListsEveryCrashTypeWithItsNumberAndLabel) {
-    const std::string readme = testing_support::ReadFile(std::string(CRASHMIME_SOURCE_DIR) + "/README.md");
-    const std::string lead = "by number or by its menu label:";
-    const size_t start = readme.find(lead);
-    ASSERT_NE(start, std::string::npos) << "the list of crash types follows \"" << lead << "\"";
-    // The list runs to the end of its bullet, wrapped anywhere.
-    const size_t end = readme.find("\n- ", start);
-    ASSERT_NE(end, std::string::npos);
-    std::string listed = readme.substr(start + lead.size(), end - start - lead.size());
-    listed = std::regex_replace(listed, std::regex("\\s+"), " ");
-    listed = std::regex_replace(listed, std::regex("^ | $"), "");
+TEST(InstallTest, ReadmeListsEveryCrashTypeWithItsNumberAndLabel)
+{
+	const std::string readme = testing_support::ReadFile(std::string(CRASHMIME_SOURCE_DIR) + "/README.md");
+	const std::string lead = "by number or by its menu label:";
+	const size_t start = readme.find(lead);
+	ASSERT_NE(start, std::string::npos) << "the list of crash types follows \"" << lead << "\"";
+	// The list runs to the end of its bullet, wrapped anywhere.
+	const size_t end = readme.find("\n- ", start);
+	ASSERT_NE(end, std::string::npos);
+	std::string listed = readme.substr(start + lead.size(), end - start - lead.size());
+	listed = std::regex_replace(listed, std::regex("\\s+"), " ");
+	listed = std::regex_replace(listed, std::regex("^ | $"), "");
 
-    std::string expected;
-    for (int32 i = 0; i < kCrashTypeCount; ++i) {
-        expected += (i > 0 ? ", " : "") + std::to_string(i) + " \"" + kCrashTypes[i].label + "\"";
-    }
-    EXPECT_EQ(listed, expected + ".");
+	std::string expected;
+	for (int32 i = 0; i < kCrashTypeCount; ++i) {
+		expected += (i > 0 ? ", " : "") + std::to_string(i) + " \"" + kCrashTypes[i].label + "\"";
+	}
+	EXPECT_EQ(listed, expected + ".");
 }
 
 }  // namespace

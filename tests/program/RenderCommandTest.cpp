@@ -7,8 +7,8 @@
 
 namespace {
 
-using testing_support::FileExists;
 using testing_support::Describe;
+using testing_support::FileExists;
 using testing_support::Image;
 using testing_support::ProcessResult;
 using testing_support::ReadFile;
@@ -21,239 +21,258 @@ using testing_support::WriteFile;
 
 constexpr rgb_color kBlack{0, 0, 0, 255};
 
-std::string Frame(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%04d.png", frame);
-    return dir + name;
+std::string
+Frame(const std::string& dir, int frame)
+{
+	char name[32];
+	std::snprintf(name, sizeof name, "/frame-%04d.png", frame);
+	return dir + name;
 }
 
-ino_t Inode(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+ino_t
+Inode(const std::string& path)
+{
+	struct stat info {};
+	return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
-void WriteSettings(const TempDir& home, const std::string& text) {
-    ::mkdir((home / "config").c_str(), 0755);
-    ::mkdir((home / "config/crashmime").c_str(), 0755);
-    WriteFile(testing_support::SettingsPathIn(home), text);
+void
+WriteSettings(const TempDir& home, const std::string& text)
+{
+	::mkdir((home / "config").c_str(), 0755);
+	::mkdir((home / "config/crashmime").c_str(), 0755);
+	WriteFile(testing_support::SettingsPathIn(home), text);
 }
 
 // Renders one frame at 64x48 and reads it back.
-std::optional<Image> RenderOne(const TempDir& home, const std::vector<std::string>& options,
-                               ProcessResult* out = nullptr) {
-    const std::string dir = home / "one";
-    std::vector<std::string> args{"render", "--size", "64x48", "--out", dir};
-    args.insert(args.end(), options.begin(), options.end());
-    const ProcessResult result = RunCrashmime(args, home);
-    if (out != nullptr) *out = result;
-    if (result.exitCode != 0) {
-        ADD_FAILURE() << Describe(result);
-        return std::nullopt;
-    }
-    return ReadPng(Frame(dir, 0));
+std::optional<Image>
+RenderOne(const TempDir& home, const std::vector<std::string>& options, ProcessResult* out = nullptr)
+{
+	const std::string dir = home / "one";
+	std::vector<std::string> args{"render", "--size", "64x48", "--out", dir};
+	args.insert(args.end(), options.begin(), options.end());
+	const ProcessResult result = RunCrashmime(args, home);
+	if (out != nullptr)
+		*out = result;
+	if (result.exitCode != 0) {
+		ADD_FAILURE() << Describe(result);
+		return std::nullopt;
+	}
+	return ReadPng(Frame(dir, 0));
 }
 
-TEST(RenderCommandTest, WritesOneBlackPictureAFrameAndAGifTimedByTheTick) {
-    TempDir home;
-    const std::string dir = home / "frames";  // made by the render
-    const std::string gif = home / "run.gif";
-    // Crash type -1 draws nothing of its own: what is left is the host's part.
-    const ProcessResult result = RunCrashmime(
-        {"render", "--type", "-1", "--size", "64x48", "--frames", "3", "--out", dir, "--gif", gif}, home);
-    ASSERT_EQ(result.exitCode, 0) << Describe(result);
-    EXPECT_EQ(result.out, "wrote 3 frames to " + dir + "\nwrote " + gif + "\n");
-    EXPECT_EQ(result.err, "");
+TEST(RenderCommandTest, WritesOneBlackPictureAFrameAndAGifTimedByTheTick)
+{
+	TempDir home;
+	const std::string dir = home / "frames";  // made by the render
+	const std::string gif = home / "run.gif";
+	// Crash type -1 draws nothing of its own: what is left is the host's part.
+	const ProcessResult result = RunCrashmime(
+		{"render", "--type", "-1", "--size", "64x48", "--frames", "3", "--out", dir, "--gif", gif}, home);
+	ASSERT_EQ(result.exitCode, 0) << Describe(result);
+	EXPECT_EQ(result.out, "wrote 3 frames to " + dir + "\nwrote " + gif + "\n");
+	EXPECT_EQ(result.err, "");
 
-    for (int frame = 0; frame < 3; ++frame) {
-        SCOPED_TRACE(frame);
-        std::string error;
-        const auto image = ReadPng(Frame(dir, frame), &error);
-        ASSERT_TRUE(image) << error;
-        EXPECT_EQ(image->width, 64);
-        EXPECT_EQ(image->height, 48);
-        EXPECT_EQ(image->Count(kBlack), 64 * 48);
-    }
-    EXPECT_FALSE(FileExists(Frame(dir, 3)));
-    // Unchanged frames are not encoded again.
-    EXPECT_EQ(Inode(Frame(dir, 1)), Inode(Frame(dir, 0)));
-    EXPECT_EQ(Inode(Frame(dir, 2)), Inode(Frame(dir, 0)));
+	for (int frame = 0; frame < 3; ++frame) {
+		SCOPED_TRACE(frame);
+		std::string error;
+		const auto image = ReadPng(Frame(dir, frame), &error);
+		ASSERT_TRUE(image) << error;
+		EXPECT_EQ(image->width, 64);
+		EXPECT_EQ(image->height, 48);
+		EXPECT_EQ(image->Count(kBlack), 64 * 48);
+	}
+	EXPECT_FALSE(FileExists(Frame(dir, 3)));
+	// Unchanged frames are not encoded again.
+	EXPECT_EQ(Inode(Frame(dir, 1)), Inode(Frame(dir, 0)));
+	EXPECT_EQ(Inode(Frame(dir, 2)), Inode(Frame(dir, 0)));
 
-    std::string error;
-    const auto frames = ReadGif(gif, &error);
-    ASSERT_TRUE(frames) << error;
-    // A full run starts at 0.1 s a tick; three unchanged ticks make one frame of 0.3 s.
-    ASSERT_EQ(frames->size(), 1u);
-    EXPECT_EQ(frames->front().delayUnits, 30);
-    EXPECT_EQ(frames->front().image.Count(kBlack), 64 * 48);
-    // Nothing but the outputs is left in the folders.
-    EXPECT_FALSE(FileExists(gif + ".tmp"));
+	std::string error;
+	const auto frames = ReadGif(gif, &error);
+	ASSERT_TRUE(frames) << error;
+	// A full run starts at 0.1 s a tick; three unchanged ticks make one frame of 0.3 s.
+	ASSERT_EQ(frames->size(), 1u);
+	EXPECT_EQ(frames->front().delayUnits, 30);
+	EXPECT_EQ(frames->front().image.Count(kBlack), 64 * 48);
+	// Nothing but the outputs is left in the folders.
+	EXPECT_FALSE(FileExists(gif + ".tmp"));
 }
 
-TEST(RenderCommandTest, GifAndPngFramesShowTheSamePictures) {
-    TempDir home;
-    const std::string dir = home / "frames";
-    const std::string gif = home / "run.gif";
-    const int kFrames = 12;
-    const ProcessResult result =
-        RunCrashmime({"render", "--type", "SCO UNIX", "--size", "160x120", "--frames",
-                      std::to_string(kFrames), "--out", dir, "--gif", gif},
-                     home);
-    ASSERT_EQ(result.exitCode, 0) << Describe(result);
-    std::string error;
-    const auto frames = ReadGif(gif, &error);
-    ASSERT_TRUE(frames) << error;
-    // Walk the PNG frames: each new picture starts a GIF frame, a repeat is a link to the one before.
-    size_t gifFrame = 0;
-    std::optional<Image> previous;
-    for (int frame = 0; frame < kFrames; ++frame) {
-        SCOPED_TRACE(frame);
-        const auto image = ReadPng(Frame(dir, frame), &error);
-        ASSERT_TRUE(image) << error;
-        if (previous && SamePixels(*previous, *image)) {
-            EXPECT_EQ(Inode(Frame(dir, frame)), Inode(Frame(dir, frame - 1)));
-        } else {
-            if (previous) ++gifFrame;
-            ASSERT_LT(gifFrame, frames->size());
-            EXPECT_TRUE(SamePixels((*frames)[gifFrame].image, *image));
-        }
-        previous = image;
-    }
-    EXPECT_EQ(gifFrame + 1, frames->size());
+TEST(RenderCommandTest, GifAndPngFramesShowTheSamePictures)
+{
+	TempDir home;
+	const std::string dir = home / "frames";
+	const std::string gif = home / "run.gif";
+	const int kFrames = 12;
+	const ProcessResult result =
+		RunCrashmime({"render", "--type", "SCO UNIX", "--size", "160x120", "--frames",
+						 std::to_string(kFrames), "--out", dir, "--gif", gif},
+			home);
+	ASSERT_EQ(result.exitCode, 0) << Describe(result);
+	std::string error;
+	const auto frames = ReadGif(gif, &error);
+	ASSERT_TRUE(frames) << error;
+	// Walk the PNG frames: each new picture starts a GIF frame, a repeat is a link to the one before.
+	size_t gifFrame = 0;
+	std::optional<Image> previous;
+	for (int frame = 0; frame < kFrames; ++frame) {
+		SCOPED_TRACE(frame);
+		const auto image = ReadPng(Frame(dir, frame), &error);
+		ASSERT_TRUE(image) << error;
+		if (previous && SamePixels(*previous, *image)) {
+			EXPECT_EQ(Inode(Frame(dir, frame)), Inode(Frame(dir, frame - 1)));
+		} else {
+			if (previous)
+				++gifFrame;
+			ASSERT_LT(gifFrame, frames->size());
+			EXPECT_TRUE(SamePixels((*frames)[gifFrame].image, *image));
+		}
+		previous = image;
+	}
+	EXPECT_EQ(gifFrame + 1, frames->size());
 }
 
-TEST(RenderCommandTest, TheStartTimeMakesARandomRenderReproducible) {
-    TempDir home;
-    const auto first = RenderOne(home, {"--type", "random", "--start-time", "4242"});
-    const auto second = RenderOne(home, {"--type", "8", "--start-time", "4242"});
-    ASSERT_TRUE(first && second);
-    EXPECT_TRUE(SamePixels(*first, *second));
+TEST(RenderCommandTest, TheStartTimeMakesARandomRenderReproducible)
+{
+	TempDir home;
+	const auto first = RenderOne(home, {"--type", "random", "--start-time", "4242"});
+	const auto second = RenderOne(home, {"--type", "8", "--start-time", "4242"});
+	ASSERT_TRUE(first && second);
+	EXPECT_TRUE(SamePixels(*first, *second));
 }
 
-TEST(RenderCommandTest, StoredSettingsAreReadAndTheCommandLineWinsForOneRun) {
-    TempDir home;
-    const auto black = RenderOne(home, {"--type", "-1"});
-    const auto windows = RenderOne(home, {"--type", "0"});
-    ASSERT_TRUE(black && windows);
-    ASSERT_FALSE(SamePixels(*black, *windows)) << "the Windows 9x screen should draw on its first frame";
+TEST(RenderCommandTest, StoredSettingsAreReadAndTheCommandLineWinsForOneRun)
+{
+	TempDir home;
+	const auto black = RenderOne(home, {"--type", "-1"});
+	const auto windows = RenderOne(home, {"--type", "0"});
+	ASSERT_TRUE(black && windows);
+	ASSERT_FALSE(SamePixels(*black, *windows)) << "the Windows 9x screen should draw on its first frame";
 
-    const std::string stored = "# crashmime settings\ntype int32 -1\ninterval int32 30\n";
-    WriteSettings(home, stored);
-    const auto fromFile = RenderOne(home, {});
-    const auto overridden = RenderOne(home, {"--type", "Microsoft Windows 9x"});
-    ASSERT_TRUE(fromFile && overridden);
-    EXPECT_TRUE(SamePixels(*fromFile, *black));
-    EXPECT_TRUE(SamePixels(*overridden, *windows));
-    EXPECT_EQ(ReadFile(testing_support::SettingsPathIn(home)), stored);
+	const std::string stored = "# crashmime settings\ntype int32 -1\ninterval int32 30\n";
+	WriteSettings(home, stored);
+	const auto fromFile = RenderOne(home, {});
+	const auto overridden = RenderOne(home, {"--type", "Microsoft Windows 9x"});
+	ASSERT_TRUE(fromFile && overridden);
+	EXPECT_TRUE(SamePixels(*fromFile, *black));
+	EXPECT_TRUE(SamePixels(*overridden, *windows));
+	EXPECT_EQ(ReadFile(testing_support::SettingsPathIn(home)), stored);
 
-    // A "type" stored as a string is found with the wrong type: the default, 0.
-    WriteSettings(home, "type string -1\n");
-    const auto wrongType = RenderOne(home, {});
-    ASSERT_TRUE(wrongType);
-    EXPECT_TRUE(SamePixels(*wrongType, *windows));
+	// A "type" stored as a string is found with the wrong type: the default, 0.
+	WriteSettings(home, "type string -1\n");
+	const auto wrongType = RenderOne(home, {});
+	ASSERT_TRUE(wrongType);
+	EXPECT_TRUE(SamePixels(*wrongType, *windows));
 }
 
-TEST(RenderCommandTest, ADamagedSettingsFileIsNamedAndTheDefaultsAreUsed) {
-    TempDir home;
-    const auto windows = RenderOne(home, {"--type", "0"});
-    ASSERT_TRUE(windows);
-    const std::string damaged = "type int32 -1\ninterval int32 thirty\n";
-    WriteSettings(home, damaged);
-    ProcessResult result;
-    const auto image = RenderOne(home, {}, &result);
-    ASSERT_TRUE(image);
-    EXPECT_EQ(result.err.rfind("crashmime: " + testing_support::SettingsPathIn(home) + ":2: ", 0), 0u)
-        << result.err;
-    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-    EXPECT_TRUE(SamePixels(*image, *windows));
-    EXPECT_EQ(ReadFile(testing_support::SettingsPathIn(home)), damaged);
+TEST(RenderCommandTest, ADamagedSettingsFileIsNamedAndTheDefaultsAreUsed)
+{
+	TempDir home;
+	const auto windows = RenderOne(home, {"--type", "0"});
+	ASSERT_TRUE(windows);
+	const std::string damaged = "type int32 -1\ninterval int32 thirty\n";
+	WriteSettings(home, damaged);
+	ProcessResult result;
+	const auto image = RenderOne(home, {}, &result);
+	ASSERT_TRUE(image);
+	EXPECT_EQ(result.err.rfind("crashmime: " + testing_support::SettingsPathIn(home) + ":2: ", 0), 0u)
+		<< result.err;
+	EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+	EXPECT_TRUE(SamePixels(*image, *windows));
+	EXPECT_EQ(ReadFile(testing_support::SettingsPathIn(home)), damaged);
 }
 
-TEST(RenderCommandTest, AnyInt32SettingRuns) {
-    TempDir home;
-    for (const char* type : {"-2147483648", "2147483647", "9"}) {
-        for (const char* interval : {"-2147483648", "0", "2147483647"}) {
-            SCOPED_TRACE(std::string(type) + " " + interval);
-            const ProcessResult result =
-                RunCrashmime({"render", "--type", type, "--interval", interval, "--size", "32x24", "--frames",
-                              "25", "--out", home / "any"},
-                             home);
-            EXPECT_EQ(result.exitCode, 0) << Describe(result);
-        }
-    }
+TEST(RenderCommandTest, AnyInt32SettingRuns)
+{
+	TempDir home;
+	for (const char* type : {"-2147483648", "2147483647", "9"}) {
+		for (const char* interval : {"-2147483648", "0", "2147483647"}) {
+			SCOPED_TRACE(std::string(type) + " " + interval);
+			const ProcessResult result =
+				RunCrashmime({"render", "--type", type, "--interval", interval, "--size", "32x24", "--frames",
+								 "25", "--out", home / "any"},
+					home);
+			EXPECT_EQ(result.exitCode, 0) << Describe(result);
+		}
+	}
 }
 
-TEST(RenderCommandTest, BadInputGetsOneLineAndTheRightExitCode) {
-    TempDir home;
-    WriteFile(home / "text.so", "not a module\n");
-    WriteFile(home / "file", "x");
-    ::mkdir((home / "folder").c_str(), 0755);
-    const std::string out = home / "out";
-    struct Case {
-        std::vector<std::string> args;
-        int exitCode;
-        const char* mentions;
-    } cases[] = {
-        {{"render", "--bogus", "--out", out}, 2, "--bogus"},
-        {{"render", "--out", out, "stray"}, 2, "stray"},
-        {{"render", "--out"}, 2, "--out"},
-        {{"render"}, 2, "--out"},
-        {{"render", "--size", "640", "--out", out}, 2, "--size"},
-        {{"render", "--size", "0x480", "--out", out}, 2, "--size"},
-        {{"render", "--size", "640x16385", "--out", out}, 2, "--size"},
-        {{"render", "--size=-640x480", "--out", out}, 2, "--size"},
-        {{"render", "--frames", "0", "--out", out}, 2, "--frames"},
-        {{"render", "--frames", "ten", "--out", out}, 2, "--frames"},
-        {{"render", "--type", "2147483648", "--out", out}, 2, "--type"},
-        {{"render", "--type", "Windows", "--out", out}, 2, "--type"},
-        {{"render", "--interval", "1.5", "--out", out}, 2, "--interval"},
-        {{"render", "--interval", "-2147483649", "--out", out}, 2, "--interval"},
-        {{"render", "--start-time", "-1", "--out", out}, 2, "--start-time"},
-        {{"render", "--module", home / "absent.so", "--out", out}, 1, "no such file"},
-        {{"render", "--module", home / "folder", "--out", out}, 1, "folder"},
-        {{"render", "--module", home / "text.so", "--out", out}, 1, "not an ELF shared object"},
-        {{"render", "--module", "/lib/x86_64-linux-gnu/libm.so.6", "--out", out}, 1, "entry point"},
-        {{"render", "--out", home / "file"}, 1, "not a folder"},
-        {{"render", "--out", home / "missing/out"}, 1, "missing/out"},
-        {{"render", "--out", "/proc/crashmime-test"}, 1, "/proc/crashmime-test"},
-        {{"render", "--gif", home / "missing/run.gif"}, 1, "missing/run.gif"},
-        {{"preview"}, 1, "display"},
-        {{"preview", "--size", "1x0", "--out", home / "p.png"}, 2, "--size"},
-        {{"preview", "--module", home / "text.so", "--out", home / "p.png"}, 1, "not an ELF"},
-        {{"preview", "--out", home / "missing/p.png"}, 1, "missing/p.png"},
-        {{"frobnicate"}, 2, "frobnicate"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.args));
-        const ProcessResult result = RunCrashmime(c.args, home);
-        EXPECT_EQ(result.exitCode, c.exitCode) << Describe(result);
-        EXPECT_EQ(result.out, "");
-        ASSERT_FALSE(result.err.empty());
-        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
-        EXPECT_EQ(result.err.rfind("crashmime", 0), 0u) << result.err;
-        EXPECT_NE(result.err.find(c.mentions), std::string::npos) << result.err;
-        EXPECT_FALSE(FileExists(out + "/frame-0000.png"));
-    }
+TEST(RenderCommandTest, BadInputGetsOneLineAndTheRightExitCode)
+{
+	TempDir home;
+	WriteFile(home / "text.so", "not a module\n");
+	WriteFile(home / "file", "x");
+	::mkdir((home / "folder").c_str(), 0755);
+	const std::string out = home / "out";
+	struct Case {
+		std::vector<std::string> args;
+		int exitCode;
+		const char* mentions;
+	} cases[] = {
+		{{"render", "--bogus", "--out", out}, 2, "--bogus"},
+		{{"render", "--out", out, "stray"}, 2, "stray"},
+		{{"render", "--out"}, 2, "--out"},
+		{{"render"}, 2, "--out"},
+		{{"render", "--size", "640", "--out", out}, 2, "--size"},
+		{{"render", "--size", "0x480", "--out", out}, 2, "--size"},
+		{{"render", "--size", "640x16385", "--out", out}, 2, "--size"},
+		{{"render", "--size=-640x480", "--out", out}, 2, "--size"},
+		{{"render", "--frames", "0", "--out", out}, 2, "--frames"},
+		{{"render", "--frames", "ten", "--out", out}, 2, "--frames"},
+		{{"render", "--type", "2147483648", "--out", out}, 2, "--type"},
+		{{"render", "--type", "Windows", "--out", out}, 2, "--type"},
+		{{"render", "--interval", "1.5", "--out", out}, 2, "--interval"},
+		{{"render", "--interval", "-2147483649", "--out", out}, 2, "--interval"},
+		{{"render", "--start-time", "-1", "--out", out}, 2, "--start-time"},
+		{{"render", "--module", home / "absent.so", "--out", out}, 1, "no such file"},
+		{{"render", "--module", home / "folder", "--out", out}, 1, "folder"},
+		{{"render", "--module", home / "text.so", "--out", out}, 1, "not an ELF shared object"},
+		{{"render", "--module", "/lib/x86_64-linux-gnu/libm.so.6", "--out", out}, 1, "entry point"},
+		{{"render", "--out", home / "file"}, 1, "not a folder"},
+		{{"render", "--out", home / "missing/out"}, 1, "missing/out"},
+		{{"render", "--out", "/proc/crashmime-test"}, 1, "/proc/crashmime-test"},
+		{{"render", "--gif", home / "missing/run.gif"}, 1, "missing/run.gif"},
+		{{"preview"}, 1, "display"},
+		{{"preview", "--size", "1x0", "--out", home / "p.png"}, 2, "--size"},
+		{{"preview", "--module", home / "text.so", "--out", home / "p.png"}, 1, "not an ELF"},
+		{{"preview", "--out", home / "missing/p.png"}, 1, "missing/p.png"},
+		{{"frobnicate"}, 2, "frobnicate"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.args));
+		const ProcessResult result = RunCrashmime(c.args, home);
+		EXPECT_EQ(result.exitCode, c.exitCode) << Describe(result);
+		EXPECT_EQ(result.out, "");
+		ASSERT_FALSE(result.err.empty());
+		EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+		EXPECT_EQ(result.err.rfind("crashmime", 0), 0u) << result.err;
+		EXPECT_NE(result.err.find(c.mentions), std::string::npos) << result.err;
+		EXPECT_FALSE(FileExists(out + "/frame-0000.png"));
+	}
 }
 
-TEST(RenderCommandTest, AnUnreadableModuleIsARuntimeError) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode";
-    TempDir home;
-    const std::string module = home / "locked.so";
-    WriteFile(module, "x");
-    ASSERT_EQ(::chmod(module.c_str(), 0), 0);
-    const ProcessResult result = RunCrashmime({"render", "--module", module, "--out", home / "out"}, home);
-    EXPECT_EQ(result.exitCode, 1) << Describe(result);
-    EXPECT_NE(result.err.find("cannot be read"), std::string::npos) << result.err;
+TEST(RenderCommandTest, AnUnreadableModuleIsARuntimeError)
+{
+	if (::geteuid() == 0)
+		GTEST_SKIP() << "root reads files whatever their mode";
+	TempDir home;
+	const std::string module = home / "locked.so";
+	WriteFile(module, "x");
+	ASSERT_EQ(::chmod(module.c_str(), 0), 0);
+	const ProcessResult result = RunCrashmime({"render", "--module", module, "--out", home / "out"}, home);
+	EXPECT_EQ(result.exitCode, 1) << Describe(result);
+	EXPECT_NE(result.err.find("cannot be read"), std::string::npos) << result.err;
 }
 
-TEST(RenderCommandTest, HelpListsTheOptions) {
-    TempDir home;
-    for (const char* command : {"render", "preview"}) {
-        const ProcessResult result = RunCrashmime({command, "--help"}, home);
-        EXPECT_EQ(result.exitCode, 0);
-        EXPECT_NE(result.out.find("--size"), std::string::npos);
-        EXPECT_NE(result.out.find("--module"), std::string::npos);
-    }
+TEST(RenderCommandTest, HelpListsTheOptions)
+{
+	TempDir home;
+	for (const char* command : {"render", "preview"}) {
+		const ProcessResult result = RunCrashmime({command, "--help"}, home);
+		EXPECT_EQ(result.exitCode, 0);
+		EXPECT_NE(result.out.find("--size"), std::string::npos);
+		EXPECT_NE(result.out.find("--module"), std::string::npos);
+	}
 }
 
 }  // namespace

@@ -52,8 +52,10 @@ public:
 	// The glyphs of `count` code points of one font, as GetGlyph gives them, into
 	// `glyphs`. An engine may look a whole string up at once here, with one lock
 	// and one face lookup instead of one per character.
-	virtual void GetGlyphs(const BFont& font, const uint32_t* codePoints, size_t count, const Glyph** glyphs) {
-		for (size_t i = 0; i < count; ++i) glyphs[i] = &GetGlyph(font, codePoints[i]);
+	virtual void GetGlyphs(const BFont& font, const uint32_t* codePoints, size_t count, const Glyph** glyphs)
+	{
+		for (size_t i = 0; i < count; ++i)
+			glyphs[i] = &GetGlyph(font, codePoints[i]);
 	}
 };
 
@@ -100,7 +102,9 @@ FontFile SystemFontFile(const BFont& font);
 // Puts an engine in place for a scope (tests).
 class ScopedFontEngine {
 public:
-	explicit ScopedFontEngine(std::shared_ptr<FontEngine> engine) : m_previous(SetFontEngine(std::move(engine))) {}
+	explicit ScopedFontEngine(std::shared_ptr<FontEngine> engine)
+		: m_previous(SetFontEngine(std::move(engine)))
+	{}
 	~ScopedFontEngine() { SetFontEngine(std::move(m_previous)); }
 	ScopedFontEngine(const ScopedFontEngine&) = delete;
 	ScopedFontEngine& operator=(const ScopedFontEngine&) = delete;

@@ -60,13 +60,13 @@ enum class DrawOp {
 struct DrawRecord {
 	DrawOp op;
 	const BView* view = nullptr;
-	BRect rect;          // FillRect, StrokeRect, DrawBitmap destination, Invalidate
-	BRect source;        // DrawBitmap source
-	BPoint start;        // StrokeLine start, DrawString baseline start, FillTriangle a
-	BPoint end;          // StrokeLine end, FillTriangle b
-	BPoint third;        // FillTriangle c
-	std::string text;    // DrawString bytes
-	rgb_color color{};   // the colour the call draws in (or the colour set)
+	BRect rect;         // FillRect, StrokeRect, DrawBitmap destination, Invalidate
+	BRect source;       // DrawBitmap source
+	BPoint start;       // StrokeLine start, DrawString baseline start, FillTriangle a
+	BPoint end;         // StrokeLine end, FillTriangle b
+	BPoint third;       // FillTriangle c
+	std::string text;   // DrawString bytes
+	rgb_color color{};  // the colour the call draws in (or the colour set)
 	rgb_color high{};
 	rgb_color low{};
 	bool lowPattern = false;  // B_SOLID_LOW
@@ -122,7 +122,8 @@ private:
 		static constexpr std::align_val_t kAlignment{64};
 		CacheLineAllocator() = default;
 		template <typename U>
-		CacheLineAllocator(const CacheLineAllocator<U>&) {}
+		CacheLineAllocator(const CacheLineAllocator<U>&)
+		{}
 		T* allocate(size_t count) { return static_cast<T*>(::operator new(count * sizeof(T), kAlignment)); }
 		void deallocate(T* p, size_t) { ::operator delete(p, kAlignment); }
 		bool operator==(const CacheLineAllocator&) const = default;

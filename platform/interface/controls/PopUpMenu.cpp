@@ -3,9 +3,10 @@
 #include <PopUpMenu.h>
 
 BPopUpMenu::BPopUpMenu(const char* name, bool radioMode, bool labelFromMarked, menu_layout layout)
-    : BMenu(name, layout) {
-    SetRadioMode(radioMode);
-    SetLabelFromMarked(labelFromMarked);
+	: BMenu(name, layout)
+{
+	SetRadioMode(radioMode);
+	SetLabelFromMarked(labelFromMarked);
 }
 
 BPopUpMenu::~BPopUpMenu() = default;

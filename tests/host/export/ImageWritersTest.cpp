@@ -22,270 +22,293 @@ constexpr rgb_color kWhite{255, 255, 255, 255};
 constexpr rgb_color kRed{255, 0, 0, 255};
 
 // A surface with a few flat areas, like a crash screen.
-kit::Surface ScreenLike(int32_t width, int32_t height) {
-    kit::Surface surface(width, height);
-    surface.FillRect(surface.Bounds(), kBlue);
-    surface.FillRect(kit::IntRect{2, 3, width / 2, height / 2}, kWhite);
-    surface.SetPixel(width - 1, height - 1, kRed);
-    return surface;
+kit::Surface
+ScreenLike(int32_t width, int32_t height)
+{
+	kit::Surface surface(width, height);
+	surface.FillRect(surface.Bounds(), kBlue);
+	surface.FillRect(kit::IntRect{2, 3, width / 2, height / 2}, kWhite);
+	surface.SetPixel(width - 1, height - 1, kRed);
+	return surface;
 }
 
 // A surface with every pixel a different colour: far more than 256.
-kit::Surface Gradient(int32_t width, int32_t height) {
-    kit::Surface surface(width, height);
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            surface.SetPixel(x, y,
-                             rgb_color{uint8_t(x * 255 / (width - 1)), uint8_t(y * 255 / (height - 1)),
-                                       uint8_t((x + y) & 0xff), 255});
-        }
-    }
-    return surface;
+kit::Surface
+Gradient(int32_t width, int32_t height)
+{
+	kit::Surface surface(width, height);
+	for (int32_t y = 0; y < height; ++y) {
+		for (int32_t x = 0; x < width; ++x) {
+			surface.SetPixel(x, y,
+				rgb_color{uint8_t(x * 255 / (width - 1)), uint8_t(y * 255 / (height - 1)),
+					uint8_t((x + y) & 0xff), 255});
+		}
+	}
+	return surface;
 }
 
-Image Snapshot(const kit::Surface& surface) {
-    Image image;
-    image.width = surface.Width();
-    image.height = surface.Height();
-    image.rgba.assign(surface.Data(), surface.Data() + surface.Stride() * size_t(surface.Height()));
-    return image;
+Image
+Snapshot(const kit::Surface& surface)
+{
+	Image image;
+	image.width = surface.Width();
+	image.height = surface.Height();
+	image.rgba.assign(surface.Data(), surface.Data() + surface.Stride() * size_t(surface.Height()));
+	return image;
 }
 
-void ExpectSameAs(const Image& image, const Image& wanted, int tolerance = 0) {
-    ASSERT_EQ(image.width, wanted.width);
-    ASSERT_EQ(image.height, wanted.height);
-    int64_t mismatches = 0;
-    for (int32_t y = 0; y < wanted.height; ++y) {
-        for (int32_t x = 0; x < wanted.width; ++x) {
-            const rgb_color want = wanted.At(x, y);
-            const rgb_color got = image.At(x, y);
-            if (std::abs(want.red - got.red) > tolerance || std::abs(want.green - got.green) > tolerance ||
-                std::abs(want.blue - got.blue) > tolerance) {
-                ++mismatches;
-            }
-        }
-    }
-    EXPECT_EQ(mismatches, 0);
+void
+ExpectSameAs(const Image& image, const Image& wanted, int tolerance = 0)
+{
+	ASSERT_EQ(image.width, wanted.width);
+	ASSERT_EQ(image.height, wanted.height);
+	int64_t mismatches = 0;
+	for (int32_t y = 0; y < wanted.height; ++y) {
+		for (int32_t x = 0; x < wanted.width; ++x) {
+			const rgb_color want = wanted.At(x, y);
+			const rgb_color got = image.At(x, y);
+			if (std::abs(want.red - got.red) > tolerance || std::abs(want.green - got.green) > tolerance ||
+				std::abs(want.blue - got.blue) > tolerance) {
+				++mismatches;
+			}
+		}
+	}
+	EXPECT_EQ(mismatches, 0);
 }
 
-void ExpectSameAsSurface(const Image& image, const kit::Surface& surface, int tolerance = 0) {
-    ExpectSameAs(image, Snapshot(surface), tolerance);
+void
+ExpectSameAsSurface(const Image& image, const kit::Surface& surface, int tolerance = 0)
+{
+	ExpectSameAs(image, Snapshot(surface), tolerance);
 }
 
-TEST(ImageWritersTest, PngHoldsTheSurfaceExactly) {
-    TempDir dir;
-    for (const bool gradient : {false, true}) {
-        const kit::Surface surface = gradient ? Gradient(64, 48) : ScreenLike(37, 21);
-        std::string error;
-        ASSERT_TRUE(WritePng(dir / "frame.png", surface, error)) << error;
-        const auto image = ReadPng(dir / "frame.png", &error);
-        ASSERT_TRUE(image) << error;
-        ExpectSameAsSurface(*image, surface);
-    }
+TEST(ImageWritersTest, PngHoldsTheSurfaceExactly)
+{
+	TempDir dir;
+	for (const bool gradient : {false, true}) {
+		const kit::Surface surface = gradient ? Gradient(64, 48) : ScreenLike(37, 21);
+		std::string error;
+		ASSERT_TRUE(WritePng(dir / "frame.png", surface, error)) << error;
+		const auto image = ReadPng(dir / "frame.png", &error);
+		ASSERT_TRUE(image) << error;
+		ExpectSameAsSurface(*image, surface);
+	}
 }
 
-TEST(ImageWritersTest, PngFailureNamesTheFileAndLeavesNothingBehind) {
-    TempDir dir;
-    std::string error;
-    EXPECT_FALSE(WritePng(dir / "missing/frame.png", ScreenLike(4, 4), error));
-    EXPECT_NE(error.find(dir / "missing/frame.png"), std::string::npos) << error;
-    EXPECT_EQ(error.find('\n'), std::string::npos);
+TEST(ImageWritersTest, PngFailureNamesTheFileAndLeavesNothingBehind)
+{
+	TempDir dir;
+	std::string error;
+	EXPECT_FALSE(WritePng(dir / "missing/frame.png", ScreenLike(4, 4), error));
+	EXPECT_NE(error.find(dir / "missing/frame.png"), std::string::npos) << error;
+	EXPECT_EQ(error.find('\n'), std::string::npos);
 }
 
-TEST(ImageWritersTest, WritingOverALinkedFrameLeavesItsTwinAlone) {
-    TempDir dir;
-    std::string error;
-    const kit::Surface first = ScreenLike(8, 8);
-    ASSERT_TRUE(WritePng(dir / "a.png", first, error)) << error;
-    ASSERT_TRUE(CopyOrLinkFile(dir / "a.png", dir / "b.png", error)) << error;
-    ASSERT_TRUE(ReadPng(dir / "b.png"));
-    ExpectSameAsSurface(*ReadPng(dir / "b.png"), first);
+TEST(ImageWritersTest, WritingOverALinkedFrameLeavesItsTwinAlone)
+{
+	TempDir dir;
+	std::string error;
+	const kit::Surface first = ScreenLike(8, 8);
+	ASSERT_TRUE(WritePng(dir / "a.png", first, error)) << error;
+	ASSERT_TRUE(CopyOrLinkFile(dir / "a.png", dir / "b.png", error)) << error;
+	ASSERT_TRUE(ReadPng(dir / "b.png"));
+	ExpectSameAsSurface(*ReadPng(dir / "b.png"), first);
 
-    // A second render into the same folder writes b.png anew: a.png must keep its picture.
-    const kit::Surface second = Gradient(8, 8);
-    ASSERT_TRUE(WritePng(dir / "b.png", second, error)) << error;
-    ExpectSameAsSurface(*ReadPng(dir / "a.png"), first);
-    ExpectSameAsSurface(*ReadPng(dir / "b.png"), second);
-    // And linking over a file that exists replaces it.
-    ASSERT_TRUE(CopyOrLinkFile(dir / "a.png", dir / "b.png", error)) << error;
-    ExpectSameAsSurface(*ReadPng(dir / "b.png"), first);
+	// A second render into the same folder writes b.png anew: a.png must keep its picture.
+	const kit::Surface second = Gradient(8, 8);
+	ASSERT_TRUE(WritePng(dir / "b.png", second, error)) << error;
+	ExpectSameAsSurface(*ReadPng(dir / "a.png"), first);
+	ExpectSameAsSurface(*ReadPng(dir / "b.png"), second);
+	// And linking over a file that exists replaces it.
+	ASSERT_TRUE(CopyOrLinkFile(dir / "a.png", dir / "b.png", error)) << error;
+	ExpectSameAsSurface(*ReadPng(dir / "b.png"), first);
 }
 
-TEST(ImageWritersTest, GifFramesComposeToEachSurfaceWithTheirDelays) {
-    TempDir dir;
-    const std::string path = dir / "run.gif";
-    GifWriter gif;
-    std::string error;
-    ASSERT_TRUE(gif.Open(path, 40, 30, error)) << error;
+TEST(ImageWritersTest, GifFramesComposeToEachSurfaceWithTheirDelays)
+{
+	TempDir dir;
+	const std::string path = dir / "run.gif";
+	GifWriter gif;
+	std::string error;
+	ASSERT_TRUE(gif.Open(path, 40, 30, error)) << error;
 
-    kit::Surface surface(40, 30);  // black
-    FrameChanges changes(40, 30);
-    std::vector<Image> expected;
-    std::vector<int> expectedDelays;
-    // Each step: what to draw, then the tick length in force.
-    struct Step {
-        const char* what;
-        kit::IntRect fill;
-        rgb_color colour;
-        bigtime_t tick;
-    } steps[] = {
-        {"black start", {}, {}, 100000},
-        {"nothing drawn", {}, {}, 100000},
-        {"blue field", {0, 0, 39, 29}, kBlue, 50000},
-        {"white box", {5, 6, 9, 8}, kWhite, 50000},
-        {"same white box again", {5, 6, 9, 8}, kWhite, 300000},
-        {"red corner", {39, 29, 39, 29}, kRed, 400000},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        if (!step.fill.IsEmpty()) surface.FillRect(step.fill, step.colour);
-        const kit::IntRect changed = changes.Update(surface);
-        ASSERT_TRUE(gif.AddFrame(PixelRef::Of(surface), changed, step.tick, error)) << error;
-        if (changed.IsEmpty() && !expected.empty()) {
-            expectedDelays.back() += int(step.tick / 10000);
-        } else {
-            expected.push_back(Snapshot(surface));
-            expectedDelays.push_back(int(step.tick / 10000));
-        }
-    }
-    ASSERT_TRUE(gif.Close(error)) << error;
-    EXPECT_FALSE(gif.IsOpen());
+	kit::Surface surface(40, 30);  // black
+	FrameChanges changes(40, 30);
+	std::vector<Image> expected;
+	std::vector<int> expectedDelays;
+	// Each step: what to draw, then the tick length in force.
+	struct Step {
+		const char* what;
+		kit::IntRect fill;
+		rgb_color colour;
+		bigtime_t tick;
+	} steps[] = {
+		{"black start", {}, {}, 100000},
+		{"nothing drawn", {}, {}, 100000},
+		{"blue field", {0, 0, 39, 29}, kBlue, 50000},
+		{"white box", {5, 6, 9, 8}, kWhite, 50000},
+		{"same white box again", {5, 6, 9, 8}, kWhite, 300000},
+		{"red corner", {39, 29, 39, 29}, kRed, 400000},
+	};
+	for (const Step& step : steps) {
+		SCOPED_TRACE(step.what);
+		if (!step.fill.IsEmpty())
+			surface.FillRect(step.fill, step.colour);
+		const kit::IntRect changed = changes.Update(surface);
+		ASSERT_TRUE(gif.AddFrame(PixelRef::Of(surface), changed, step.tick, error)) << error;
+		if (changed.IsEmpty() && !expected.empty()) {
+			expectedDelays.back() += int(step.tick / 10000);
+		} else {
+			expected.push_back(Snapshot(surface));
+			expectedDelays.push_back(int(step.tick / 10000));
+		}
+	}
+	ASSERT_TRUE(gif.Close(error)) << error;
+	EXPECT_FALSE(gif.IsOpen());
 
-    const auto frames = ReadGif(path, &error);
-    ASSERT_TRUE(frames) << error;
-    ASSERT_EQ(frames->size(), expected.size());
-    EXPECT_EQ(expectedDelays, (std::vector<int>{20, 5, 35, 40}));
-    for (size_t i = 0; i < expected.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ((*frames)[i].delayUnits, expectedDelays[i]);
-        ExpectSameAs((*frames)[i].image, expected[i]);
-    }
-    EXPECT_EQ(testing_support::ReadFile(path).substr(0, 6), "GIF89a");
+	const auto frames = ReadGif(path, &error);
+	ASSERT_TRUE(frames) << error;
+	ASSERT_EQ(frames->size(), expected.size());
+	EXPECT_EQ(expectedDelays, (std::vector<int>{20, 5, 35, 40}));
+	for (size_t i = 0; i < expected.size(); ++i) {
+		SCOPED_TRACE(i);
+		EXPECT_EQ((*frames)[i].delayUnits, expectedDelays[i]);
+		ExpectSameAs((*frames)[i].image, expected[i]);
+	}
+	EXPECT_EQ(testing_support::ReadFile(path).substr(0, 6), "GIF89a");
 }
 
-TEST(ImageWritersTest, GifDelaysAddUpOverTheRunAndLongOnesAreCarriedOn) {
-    TempDir dir;
-    std::string error;
-    struct Case {
-        const char* what;
-        std::vector<bigtime_t> ticks;  // one new frame each
-        std::vector<int> delays;
-    } cases[] = {
-        // Thirds of a tenth of a second: rounded on the run's timeline, not each alone.
-        {"thirds", {33333, 33333, 33334}, {3, 4, 3}},
-        {"sub-unit ticks", {4000, 4000, 4000}, {0, 1, 0}},
-        // Longer than the 655.35 s one frame can hold: transparent 1x1 frames carry the rest.
-        {"very long", {700000000}, {65535, 4465}},
-        {"longer still", {1400000000}, {65535, 65535, 8930}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        GifWriter gif;
-        ASSERT_TRUE(gif.Open(dir / "delays.gif", 16, 16, error)) << error;
-        kit::Surface surface = ScreenLike(16, 16);
-        for (size_t i = 0; i < c.ticks.size(); ++i) {
-            surface.SetPixel(0, 0, rgb_color{uint8_t(i * 40), 0, 0, 255});
-            ASSERT_TRUE(gif.AddFrame(surface, c.ticks[i], error)) << error;
-        }
-        ASSERT_TRUE(gif.Close(error)) << error;
-        const auto frames = ReadGif(dir / "delays.gif", &error);
-        ASSERT_TRUE(frames) << error;
-        std::vector<int> delays;
-        for (const auto& frame : *frames) delays.push_back(frame.delayUnits);
-        EXPECT_EQ(delays, c.delays);
-        // Carrying frames change nothing on the screen.
-        ExpectSameAsSurface(frames->back().image, surface);
-    }
+TEST(ImageWritersTest, GifDelaysAddUpOverTheRunAndLongOnesAreCarriedOn)
+{
+	TempDir dir;
+	std::string error;
+	struct Case {
+		const char* what;
+		std::vector<bigtime_t> ticks;  // one new frame each
+		std::vector<int> delays;
+	} cases[] = {
+		// Thirds of a tenth of a second: rounded on the run's timeline, not each alone.
+		{"thirds", {33333, 33333, 33334}, {3, 4, 3}},
+		{"sub-unit ticks", {4000, 4000, 4000}, {0, 1, 0}},
+		// Longer than the 655.35 s one frame can hold: transparent 1x1 frames carry the rest.
+		{"very long", {700000000}, {65535, 4465}},
+		{"longer still", {1400000000}, {65535, 65535, 8930}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		GifWriter gif;
+		ASSERT_TRUE(gif.Open(dir / "delays.gif", 16, 16, error)) << error;
+		kit::Surface surface = ScreenLike(16, 16);
+		for (size_t i = 0; i < c.ticks.size(); ++i) {
+			surface.SetPixel(0, 0, rgb_color{uint8_t(i * 40), 0, 0, 255});
+			ASSERT_TRUE(gif.AddFrame(surface, c.ticks[i], error)) << error;
+		}
+		ASSERT_TRUE(gif.Close(error)) << error;
+		const auto frames = ReadGif(dir / "delays.gif", &error);
+		ASSERT_TRUE(frames) << error;
+		std::vector<int> delays;
+		for (const auto& frame : *frames)
+			delays.push_back(frame.delayUnits);
+		EXPECT_EQ(delays, c.delays);
+		// Carrying frames change nothing on the screen.
+		ExpectSameAsSurface(frames->back().image, surface);
+	}
 }
 
-TEST(ImageWritersTest, GifWithManyColoursFallsBackToTheColourCube) {
-    TempDir dir;
-    std::string error;
-    const kit::Surface gradient = Gradient(64, 64);
-    GifWriter gif;
-    ASSERT_TRUE(gif.Open(dir / "cube.gif", 64, 64, error)) << error;
-    ASSERT_TRUE(gif.AddFrame(gradient, 100000, error)) << error;
-    ASSERT_TRUE(gif.Close(error)) << error;
-    const auto frames = ReadGif(dir / "cube.gif", &error);
-    ASSERT_TRUE(frames) << error;
-    ASSERT_EQ(frames->size(), 1u);
-    // Each channel goes to the nearest cube level; the coarsest step is 255 / 5 = 51.
-    ExpectSameAsSurface(frames->front().image, gradient, 26);
+TEST(ImageWritersTest, GifWithManyColoursFallsBackToTheColourCube)
+{
+	TempDir dir;
+	std::string error;
+	const kit::Surface gradient = Gradient(64, 64);
+	GifWriter gif;
+	ASSERT_TRUE(gif.Open(dir / "cube.gif", 64, 64, error)) << error;
+	ASSERT_TRUE(gif.AddFrame(gradient, 100000, error)) << error;
+	ASSERT_TRUE(gif.Close(error)) << error;
+	const auto frames = ReadGif(dir / "cube.gif", &error);
+	ASSERT_TRUE(frames) << error;
+	ASSERT_EQ(frames->size(), 1u);
+	// Each channel goes to the nearest cube level; the coarsest step is 255 / 5 = 51.
+	ExpectSameAsSurface(frames->front().image, gradient, 26);
 }
 
-TEST(ImageWritersTest, PaletteIsExactUpTo256Colours) {
-    for (int colours : {1, 2, 3, 255, 256, 257}) {
-        SCOPED_TRACE(colours);
-        kit::Surface surface(colours, 2);
-        for (int i = 0; i < colours; ++i) {
-            const rgb_color colour{uint8_t(i), uint8_t(255 - i % 256), uint8_t(i / 256 * 100 + 7), 255};
-            surface.SetPixel(i, 0, colour);
-            surface.SetPixel(colours - 1 - i, 1, colour);
-        }
-        const Palette palette = BuildPalette(PixelRef::Of(surface), surface.Bounds());
-        EXPECT_EQ(palette.IsCube(), colours > 256);
-        EXPECT_GE(palette.MapSize(), int(palette.colours.size()));
-        EXPECT_LE(palette.MapSize(), 256);
-        if (palette.IsCube()) continue;
-        EXPECT_EQ(int(palette.colours.size()), colours);
-        std::vector<uint8_t> indices(static_cast<size_t>(colours));
-        for (int32_t y = 0; y < 2; ++y) {
-            palette.MapRow(surface.Data() + size_t(y) * surface.Stride(), colours, indices.data());
-            for (int x = 0; x < colours; ++x) {
-                const rgb_color want = surface.PixelAt(x, y);
-                const rgb_color got = palette.colours[indices[size_t(x)]];
-                EXPECT_TRUE(want.red == got.red && want.green == got.green && want.blue == got.blue) << x;
-            }
-        }
-    }
+TEST(ImageWritersTest, PaletteIsExactUpTo256Colours)
+{
+	for (int colours : {1, 2, 3, 255, 256, 257}) {
+		SCOPED_TRACE(colours);
+		kit::Surface surface(colours, 2);
+		for (int i = 0; i < colours; ++i) {
+			const rgb_color colour{uint8_t(i), uint8_t(255 - i % 256), uint8_t(i / 256 * 100 + 7), 255};
+			surface.SetPixel(i, 0, colour);
+			surface.SetPixel(colours - 1 - i, 1, colour);
+		}
+		const Palette palette = BuildPalette(PixelRef::Of(surface), surface.Bounds());
+		EXPECT_EQ(palette.IsCube(), colours > 256);
+		EXPECT_GE(palette.MapSize(), int(palette.colours.size()));
+		EXPECT_LE(palette.MapSize(), 256);
+		if (palette.IsCube())
+			continue;
+		EXPECT_EQ(int(palette.colours.size()), colours);
+		std::vector<uint8_t> indices(static_cast<size_t>(colours));
+		for (int32_t y = 0; y < 2; ++y) {
+			palette.MapRow(surface.Data() + size_t(y) * surface.Stride(), colours, indices.data());
+			for (int x = 0; x < colours; ++x) {
+				const rgb_color want = surface.PixelAt(x, y);
+				const rgb_color got = palette.colours[indices[size_t(x)]];
+				EXPECT_TRUE(want.red == got.red && want.green == got.green && want.blue == got.blue) << x;
+			}
+		}
+	}
 }
 
-TEST(ImageWritersTest, GifFailuresAreReported) {
-    TempDir dir;
-    std::string error;
-    GifWriter gif;
-    EXPECT_FALSE(gif.Open(dir / "missing/run.gif", 10, 10, error));
-    EXPECT_NE(error.find(dir / "missing/run.gif"), std::string::npos) << error;
-    EXPECT_FALSE(gif.Open(dir / "huge.gif", 70000, 10, error));
-    EXPECT_FALSE(gif.AddFrame(ScreenLike(10, 10), 1000, error));
-    // An abandoned writer leaves no file behind.
-    {
-        GifWriter abandoned;
-        ASSERT_TRUE(abandoned.Open(dir / "abandoned.gif", 10, 10, error)) << error;
-        ASSERT_TRUE(abandoned.AddFrame(ScreenLike(10, 10), 1000, error)) << error;
-    }
-    EXPECT_FALSE(testing_support::FileExists(dir / "abandoned.gif"));
-    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+TEST(ImageWritersTest, GifFailuresAreReported)
+{
+	TempDir dir;
+	std::string error;
+	GifWriter gif;
+	EXPECT_FALSE(gif.Open(dir / "missing/run.gif", 10, 10, error));
+	EXPECT_NE(error.find(dir / "missing/run.gif"), std::string::npos) << error;
+	EXPECT_FALSE(gif.Open(dir / "huge.gif", 70000, 10, error));
+	EXPECT_FALSE(gif.AddFrame(ScreenLike(10, 10), 1000, error));
+	// An abandoned writer leaves no file behind.
+	{
+		GifWriter abandoned;
+		ASSERT_TRUE(abandoned.Open(dir / "abandoned.gif", 10, 10, error)) << error;
+		ASSERT_TRUE(abandoned.AddFrame(ScreenLike(10, 10), 1000, error)) << error;
+	}
+	EXPECT_FALSE(testing_support::FileExists(dir / "abandoned.gif"));
+	EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
-TEST(ImageWritersTest, FrameChangesFindTheSmallestChangedRectangle) {
-    kit::Surface surface(20, 10);
-    FrameChanges changes(20, 10);
-    EXPECT_EQ(changes.Update(surface), (kit::IntRect{0, 0, 19, 9}));
-    struct Step {
-        const char* what;
-        kit::IntRect fill;
-        rgb_color colour;
-        kit::IntRect expected;
-    } steps[] = {
-        {"nothing", {}, {}, {}},
-        {"one pixel", {3, 4, 3, 4}, kWhite, {3, 4, 3, 4}},
-        {"same pixel again", {3, 4, 3, 4}, kWhite, {}},
-        {"a box", {5, 1, 8, 2}, kRed, {5, 1, 8, 2}},
-        {"box and unchanged overlap", {3, 1, 8, 4}, kRed, {3, 1, 8, 4}},
-        {"last column and row", {19, 9, 19, 9}, kBlue, {19, 9, 19, 9}},
-        {"whole, same colour as part of it", {0, 0, 19, 9}, kRed, {0, 0, 19, 9}},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        if (!step.fill.IsEmpty()) surface.FillRect(step.fill, step.colour);
-        const kit::IntRect changed = changes.Update(surface);
-        if (step.expected.IsEmpty()) {
-            EXPECT_TRUE(changed.IsEmpty());
-        } else {
-            EXPECT_EQ(changed, step.expected);
-        }
-    }
+TEST(ImageWritersTest, FrameChangesFindTheSmallestChangedRectangle)
+{
+	kit::Surface surface(20, 10);
+	FrameChanges changes(20, 10);
+	EXPECT_EQ(changes.Update(surface), (kit::IntRect{0, 0, 19, 9}));
+	struct Step {
+		const char* what;
+		kit::IntRect fill;
+		rgb_color colour;
+		kit::IntRect expected;
+	} steps[] = {
+		{"nothing", {}, {}, {}},
+		{"one pixel", {3, 4, 3, 4}, kWhite, {3, 4, 3, 4}},
+		{"same pixel again", {3, 4, 3, 4}, kWhite, {}},
+		{"a box", {5, 1, 8, 2}, kRed, {5, 1, 8, 2}},
+		{"box and unchanged overlap", {3, 1, 8, 4}, kRed, {3, 1, 8, 4}},
+		{"last column and row", {19, 9, 19, 9}, kBlue, {19, 9, 19, 9}},
+		{"whole, same colour as part of it", {0, 0, 19, 9}, kRed, {0, 0, 19, 9}},
+	};
+	for (const Step& step : steps) {
+		SCOPED_TRACE(step.what);
+		if (!step.fill.IsEmpty())
+			surface.FillRect(step.fill, step.colour);
+		const kit::IntRect changed = changes.Update(surface);
+		if (step.expected.IsEmpty()) {
+			EXPECT_TRUE(changed.IsEmpty());
+		} else {
+			EXPECT_EQ(changed, step.expected);
+		}
+	}
 }
 
 }  // namespace

@@ -19,247 +19,270 @@ namespace {
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
-LiveClock::time_point At(long long micros) {
-    return LiveClock::time_point(microseconds(micros));
+LiveClock::time_point
+At(long long micros)
+{
+	return LiveClock::time_point(microseconds(micros));
 }
 
 struct ScheduleStep {
-    long long started;  // when the tick began, µs
-    bigtime_t tick;     // length in force after it, µs
-    long long nextDue;  // expected due time of the next tick, µs
+	long long started;  // when the tick began, µs
+	bigtime_t tick;     // length in force after it, µs
+	long long nextDue;  // expected due time of the next tick, µs
 };
 
 struct ScheduleCase {
-    const char* name;
-    long long firstDue;
-    std::vector<ScheduleStep> steps;
+	const char* name;
+	long long firstDue;
+	std::vector<ScheduleStep> steps;
 };
 
-TEST(LiveRunTickScheduleTest, KeepsCadenceAndDropsTicksMissedDuringAPause) {
-    const ScheduleCase cases[] = {
-        {"on time keeps the cadence",
-         0,
-         {{0, 100000, 100000}, {100300, 100000, 200000}, {200100, 100000, 300000}}},
-        {"a Draw that ran long does not stretch the next tick",
-         0,
-         {{0, 50000, 50000}, {70000, 50000, 100000}}},
-        {"a new tick length counts from the tick that set it",
-         0,
-         {{0, 100000, 100000}, {100000, 300000, 400000}, {400000, 50000, 450000}}},
-        // Stopped for ten seconds (SIGSTOP) with a 50 ms tick: one tick on
-        // resume, the next one tick later, not two hundred at once.
-        {"a pause drops the missed ticks",
-         0,
-         {{0, 50000, 50000}, {10050000, 50000, 10100000}, {10100000, 50000, 10150000}}},
-        {"exactly one tick late counts as a pause", 0, {{100000, 100000, 200000}}},
-        {"a zero tick is held at the shortest tick",
-         0,
-         {{0, 0, kMinLiveTick}, {kMinLiveTick, -5, 2 * kMinLiveTick}}},
-    };
-    for (const ScheduleCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TickSchedule schedule(At(c.firstDue));
-        for (const ScheduleStep& step : c.steps) {
-            ASSERT_TRUE(schedule.IsDue(At(step.started)));
-            schedule.Ran(At(step.started), step.tick);
-            EXPECT_EQ(schedule.Due(), At(step.nextDue)) << "after the tick started at " << step.started;
-            EXPECT_FALSE(schedule.IsDue(At(step.nextDue - 1)));
-        }
-    }
+TEST(LiveRunTickScheduleTest, KeepsCadenceAndDropsTicksMissedDuringAPause)
+{
+	const ScheduleCase cases[] = {
+		{"on time keeps the cadence", 0,
+			{{0, 100000, 100000}, {100300, 100000, 200000}, {200100, 100000, 300000}}},
+		{"a Draw that ran long does not stretch the next tick", 0,
+			{{0, 50000, 50000}, {70000, 50000, 100000}}},
+		{"a new tick length counts from the tick that set it", 0,
+			{{0, 100000, 100000}, {100000, 300000, 400000}, {400000, 50000, 450000}}},
+		// Stopped for ten seconds (SIGSTOP) with a 50 ms tick: one tick on
+		// resume, the next one tick later, not two hundred at once.
+		{"a pause drops the missed ticks", 0,
+			{{0, 50000, 50000}, {10050000, 50000, 10100000}, {10100000, 50000, 10150000}}},
+		{"exactly one tick late counts as a pause", 0, {{100000, 100000, 200000}}},
+		{"a zero tick is held at the shortest tick", 0,
+			{{0, 0, kMinLiveTick}, {kMinLiveTick, -5, 2 * kMinLiveTick}}},
+	};
+	for (const ScheduleCase& c : cases) {
+		SCOPED_TRACE(c.name);
+		TickSchedule schedule(At(c.firstDue));
+		for (const ScheduleStep& step : c.steps) {
+			ASSERT_TRUE(schedule.IsDue(At(step.started)));
+			schedule.Ran(At(step.started), step.tick);
+			EXPECT_EQ(schedule.Due(), At(step.nextDue)) << "after the tick started at " << step.started;
+			EXPECT_FALSE(schedule.IsDue(At(step.nextDue - 1)));
+		}
+	}
 }
 
-TEST(LiveRunTickScheduleTest, WaitsAreRoundedUpToWholeMilliseconds) {
-    const struct {
-        long long due, now;
-        int expected;
-    } cases[] = {{1000, 0, 1}, {1001, 0, 2}, {999, 0, 1}, {0, 0, 0}, {0, 5000, 0}, {100000, 40000, 60}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(MillisecondsUntil(At(c.due), At(c.now)), c.expected) << c.due << " from " << c.now;
-    }
+TEST(LiveRunTickScheduleTest, WaitsAreRoundedUpToWholeMilliseconds)
+{
+	const struct {
+		long long due, now;
+		int expected;
+	} cases[] = {{1000, 0, 1}, {1001, 0, 2}, {999, 0, 1}, {0, 0, 0}, {0, 5000, 0}, {100000, 40000, 60}};
+	for (const auto& c : cases) {
+		EXPECT_EQ(MillisecondsUntil(At(c.due), At(c.now)), c.expected) << c.due << " from " << c.now;
+	}
 }
 
 // Counts what a live screen shows.
 class CountingPresenter : public kit::Presenter {
 public:
-    void Present(const kit::Surface&, const std::vector<kit::IntRect>& damage) override {
-        ++presents;
-        for (const kit::IntRect& rect : damage) area += rect.Area();
-    }
-    int presents = 0;
-    int64_t area = 0;
+	void Present(const kit::Surface&, const std::vector<kit::IntRect>& damage) override
+	{
+		++presents;
+		for (const kit::IntRect& rect : damage)
+			area += rect.Area();
+	}
+	int presents = 0;
+	int64_t area = 0;
 };
 
 class LiveRunScreenTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string error;
-        m_module = LoadedModule::Load(testing_support::R5ModulePath(), error);
-        ASSERT_NE(m_module, nullptr) << error;
-        m_settings.AddInt32("type", 0);  // Windows 9x: frame 0 sets a 50 ms tick
-    }
-    std::unique_ptr<LoadedModule> m_module;
-    BMessage m_settings;
-    CountingPresenter m_presenter;
+	void SetUp() override
+	{
+		std::string error;
+		m_module = LoadedModule::Load(testing_support::R5ModulePath(), error);
+		ASSERT_NE(m_module, nullptr) << error;
+		m_settings.AddInt32("type", 0);  // Windows 9x: frame 0 sets a 50 ms tick
+	}
+	std::unique_ptr<LoadedModule> m_module;
+	BMessage m_settings;
+	CountingPresenter m_presenter;
 };
 
-TEST_F(LiveRunScreenTest, ShowsBlackAtStartThenTicksOnlyWhenDueAtTheTickTheSaverSet) {
-    LiveScreen screen(*m_module, m_settings, m_presenter);
-    const LiveClock::time_point start = At(1000000);
-    screen.Start(Size{64, 48}, start);
-    EXPECT_EQ(m_presenter.area, 64 * 48) << "the black start goes up before the first Draw";
-    EXPECT_FALSE(screen.TickIfDue(start - microseconds(1)));
-    EXPECT_EQ(screen.Frame(), 0);
+TEST_F(LiveRunScreenTest, ShowsBlackAtStartThenTicksOnlyWhenDueAtTheTickTheSaverSet)
+{
+	LiveScreen screen(*m_module, m_settings, m_presenter);
+	const LiveClock::time_point start = At(1000000);
+	screen.Start(Size{64, 48}, start);
+	EXPECT_EQ(m_presenter.area, 64 * 48) << "the black start goes up before the first Draw";
+	EXPECT_FALSE(screen.TickIfDue(start - microseconds(1)));
+	EXPECT_EQ(screen.Frame(), 0);
 
-    ASSERT_TRUE(screen.TickIfDue(start));
-    EXPECT_EQ(screen.Frame(), 1);
-    EXPECT_GT(m_presenter.area, 64 * 48) << "the first Draw's damage is presented";
-    EXPECT_EQ(screen.Due(), start + milliseconds(50));
-    EXPECT_FALSE(screen.TickIfDue(start + milliseconds(49)));
-    EXPECT_TRUE(screen.TickIfDue(start + milliseconds(50)));
-    EXPECT_EQ(screen.Frame(), 2);
+	ASSERT_TRUE(screen.TickIfDue(start));
+	EXPECT_EQ(screen.Frame(), 1);
+	EXPECT_GT(m_presenter.area, 64 * 48) << "the first Draw's damage is presented";
+	EXPECT_EQ(screen.Due(), start + milliseconds(50));
+	EXPECT_FALSE(screen.TickIfDue(start + milliseconds(49)));
+	EXPECT_TRUE(screen.TickIfDue(start + milliseconds(50)));
+	EXPECT_EQ(screen.Frame(), 2);
 }
 
-TEST_F(LiveRunScreenTest, StartingAgainBeginsANewRunAtTheNewSizeFromFrameZero) {
-    LiveScreen screen(*m_module, m_settings, m_presenter);
-    screen.Start(Size{64, 48}, At(0));
-    screen.TickIfDue(At(0));
-    screen.TickIfDue(At(50000));
-    ASSERT_EQ(screen.Frame(), 2);
-    screen.Start(Size{80, 60}, At(60000));
-    EXPECT_EQ(screen.Frame(), 0);
-    EXPECT_EQ(screen.RunSize(), (Size{80, 60}));
-    EXPECT_EQ(screen.Surface().Width(), 80);
-    EXPECT_EQ(screen.Due(), At(60000));
-    screen.Stop();
-    EXPECT_FALSE(screen.Running());
-    EXPECT_FALSE(screen.TickIfDue(At(100000)));
+TEST_F(LiveRunScreenTest, StartingAgainBeginsANewRunAtTheNewSizeFromFrameZero)
+{
+	LiveScreen screen(*m_module, m_settings, m_presenter);
+	screen.Start(Size{64, 48}, At(0));
+	screen.TickIfDue(At(0));
+	screen.TickIfDue(At(50000));
+	ASSERT_EQ(screen.Frame(), 2);
+	screen.Start(Size{80, 60}, At(60000));
+	EXPECT_EQ(screen.Frame(), 0);
+	EXPECT_EQ(screen.RunSize(), (Size{80, 60}));
+	EXPECT_EQ(screen.Surface().Width(), 80);
+	EXPECT_EQ(screen.Due(), At(60000));
+	screen.Stop();
+	EXPECT_FALSE(screen.Running());
+	EXPECT_FALSE(screen.TickIfDue(At(100000)));
 }
 
-TEST(LiveRunPlacementTest, ScalesByTheLargestWholeFactorThatFitsCentred) {
-    const struct {
-        Size render, window;
-        int32_t factor, left, top;
-    } cases[] = {
-        {{640, 480}, {1920, 1080}, 2, 320, 60},
-        {{640, 480}, {2560, 1440}, 3, 320, 0},
-        {{640, 480}, {640, 480}, 1, 0, 0},
-        {{320, 240}, {1279, 960}, 3, 159, 120},
-        {{100, 100}, {1000, 250}, 2, 400, 25},
-        // Larger than the window: shown at its own size, centred, cropped.
-        {{800, 600}, {640, 480}, 1, -80, -60},
-    };
-    for (const auto& c : cases) {
-        const Placement placement = PlaceRender(c.render, c.window);
-        EXPECT_EQ(placement.factor, c.factor)
-            << c.render.width << "x" << c.render.height << " in " << c.window.width;
-        EXPECT_EQ(placement.left, c.left);
-        EXPECT_EQ(placement.top, c.top);
-    }
+TEST(LiveRunPlacementTest, ScalesByTheLargestWholeFactorThatFitsCentred)
+{
+	const struct {
+		Size render, window;
+		int32_t factor, left, top;
+	} cases[] = {
+		{{640, 480}, {1920, 1080}, 2, 320, 60},
+		{{640, 480}, {2560, 1440}, 3, 320, 0},
+		{{640, 480}, {640, 480}, 1, 0, 0},
+		{{320, 240}, {1279, 960}, 3, 159, 120},
+		{{100, 100}, {1000, 250}, 2, 400, 25},
+		// Larger than the window: shown at its own size, centred, cropped.
+		{{800, 600}, {640, 480}, 1, -80, -60},
+	};
+	for (const auto& c : cases) {
+		const Placement placement = PlaceRender(c.render, c.window);
+		EXPECT_EQ(placement.factor, c.factor)
+			<< c.render.width << "x" << c.render.height << " in " << c.window.width;
+		EXPECT_EQ(placement.left, c.left);
+		EXPECT_EQ(placement.top, c.top);
+	}
 }
 
-TEST(LiveRunPlacementTest, MapsRenderRectanglesToWindowPixelsClipped) {
-    const Placement placement{3, 10, 20};
-    EXPECT_EQ(placement.ToWindow({1, 2, 1, 2}, Size{100, 100}), (kit::IntRect{13, 26, 15, 28}));
-    EXPECT_EQ(placement.ToWindow({0, 0, 99, 99}, Size{100, 100}), (kit::IntRect{10, 20, 99, 99}));
-    EXPECT_TRUE(placement.ToWindow(kit::IntRect{}, Size{100, 100}).IsEmpty());
-    const Placement cropped{1, -5, -5};
-    EXPECT_EQ(cropped.ToWindow({0, 0, 9, 9}, Size{4, 4}), (kit::IntRect{0, 0, 3, 3}));
+TEST(LiveRunPlacementTest, MapsRenderRectanglesToWindowPixelsClipped)
+{
+	const Placement placement{3, 10, 20};
+	EXPECT_EQ(placement.ToWindow({1, 2, 1, 2}, Size{100, 100}), (kit::IntRect{13, 26, 15, 28}));
+	EXPECT_EQ(placement.ToWindow({0, 0, 99, 99}, Size{100, 100}), (kit::IntRect{10, 20, 99, 99}));
+	EXPECT_TRUE(placement.ToWindow(kit::IntRect{}, Size{100, 100}).IsEmpty());
+	const Placement cropped{1, -5, -5};
+	EXPECT_EQ(cropped.ToWindow({0, 0, 9, 9}, Size{4, 4}), (kit::IntRect{0, 0, 3, 3}));
 }
 
 // A 2 x 2 surface of four colours, converted into a small target.
 class LiveRunBlitTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_surface.SetPixel(0, 0, rgb_color{255, 0, 0, 255});
-        m_surface.SetPixel(1, 0, rgb_color{0, 255, 0, 255});
-        m_surface.SetPixel(0, 1, rgb_color{0, 0, 255, 255});
-        m_surface.SetPixel(1, 1, rgb_color{0x12, 0x34, 0x56, 255});
-    }
-    PixelTarget Target(int32_t width, int32_t height, const PixelLayout& layout) {
-        m_bytes.assign(size_t(width * height * layout.bytesPerPixel), 0xAA);
-        return PixelTarget{m_bytes.data(), width, height, size_t(width * layout.bytesPerPixel), layout};
-    }
-    uint32_t ValueAt(const PixelTarget& target, int32_t x, int32_t y) const {
-        const uint8_t* at =
-            m_bytes.data() + size_t(y) * target.stride + size_t(x * target.layout.bytesPerPixel);
-        uint32_t value = 0;
-        const int n = target.layout.bytesPerPixel;
-        for (int i = 0; i < n; ++i) {
-            const int shift = target.layout.byteOrder == ByteOrder::LsbFirst ? 8 * i : 8 * (n - 1 - i);
-            value |= uint32_t(at[i]) << shift;
-        }
-        return value;
-    }
-    kit::Surface m_surface{2, 2};
-    std::vector<uint8_t> m_bytes;
+	void SetUp() override
+	{
+		m_surface.SetPixel(0, 0, rgb_color{255, 0, 0, 255});
+		m_surface.SetPixel(1, 0, rgb_color{0, 255, 0, 255});
+		m_surface.SetPixel(0, 1, rgb_color{0, 0, 255, 255});
+		m_surface.SetPixel(1, 1, rgb_color{0x12, 0x34, 0x56, 255});
+	}
+	PixelTarget Target(int32_t width, int32_t height, const PixelLayout& layout)
+	{
+		m_bytes.assign(size_t(width * height * layout.bytesPerPixel), 0xAA);
+		return PixelTarget{m_bytes.data(), width, height, size_t(width * layout.bytesPerPixel), layout};
+	}
+	uint32_t ValueAt(const PixelTarget& target, int32_t x, int32_t y) const
+	{
+		const uint8_t* at =
+			m_bytes.data() + size_t(y) * target.stride + size_t(x * target.layout.bytesPerPixel);
+		uint32_t value = 0;
+		const int n = target.layout.bytesPerPixel;
+		for (int i = 0; i < n; ++i) {
+			const int shift = target.layout.byteOrder == ByteOrder::LsbFirst ? 8 * i : 8 * (n - 1 - i);
+			value |= uint32_t(at[i]) << shift;
+		}
+		return value;
+	}
+	kit::Surface m_surface{2, 2};
+	std::vector<uint8_t> m_bytes;
 };
 
-TEST_F(LiveRunBlitTest, ConvertsToEachLayoutWithBlocksOfTheScaleFactor) {
-    const PixelLayout rgb565{0xF800, 0x07E0, 0x001F, 0, 2, ByteOrder::LsbFirst};
-    const PixelLayout bgr888msb{0x0000FF, 0x00FF00, 0xFF0000, 0, 3, ByteOrder::MsbFirst};
-    const PixelLayout argb32{0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000, 4, ByteOrder::LsbFirst};
-    const struct {
-        const char* name;
-        PixelLayout layout;
-        uint32_t red, green, blue, mixed;
-    } cases[] = {
-        {"16-bit 565", rgb565, 0xF800, 0x07E0, 0x001F, (0x12u >> 3) << 11 | (0x34u >> 2) << 5 | (0x56u >> 3)},
-        {"24-bit packed, blue high, MSB first", bgr888msb, 0x0000FF, 0x00FF00, 0xFF0000, 0x563412},
-        {"32-bit with alpha kept opaque", argb32, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF123456},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const PixelTarget target = Target(6, 5, c.layout);
-        BlitScaled(m_surface, m_surface.Bounds(), Placement{2, 1, 1}, target);
-        for (int y = 1; y <= 4; ++y) {
-            for (int x = 1; x <= 4; ++x) {
-                const bool right = x >= 3;
-                const bool bottom = y >= 3;
-                const uint32_t want = bottom ? (right ? c.mixed : c.blue) : (right ? c.green : c.red);
-                EXPECT_EQ(ValueAt(target, x, y), want) << x << "," << y;
-            }
-        }
-        // Outside the placed render nothing is written.
-        EXPECT_EQ(m_bytes[0], 0xAA);
-        EXPECT_EQ(m_bytes[m_bytes.size() - 1], 0xAA);
-    }
+TEST_F(LiveRunBlitTest, ConvertsToEachLayoutWithBlocksOfTheScaleFactor)
+{
+	const PixelLayout rgb565{0xF800, 0x07E0, 0x001F, 0, 2, ByteOrder::LsbFirst};
+	const PixelLayout bgr888msb{0x0000FF, 0x00FF00, 0xFF0000, 0, 3, ByteOrder::MsbFirst};
+	const PixelLayout argb32{0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000, 4, ByteOrder::LsbFirst};
+	const struct {
+		const char* name;
+		PixelLayout layout;
+		uint32_t red, green, blue, mixed;
+	} cases[] = {
+		{"16-bit 565", rgb565, 0xF800, 0x07E0, 0x001F, (0x12u >> 3) << 11 | (0x34u >> 2) << 5 | (0x56u >> 3)},
+		{"24-bit packed, blue high, MSB first", bgr888msb, 0x0000FF, 0x00FF00, 0xFF0000, 0x563412},
+		{"32-bit with alpha kept opaque", argb32, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF123456},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		const PixelTarget target = Target(6, 5, c.layout);
+		BlitScaled(m_surface, m_surface.Bounds(), Placement{2, 1, 1}, target);
+		for (int y = 1; y <= 4; ++y) {
+			for (int x = 1; x <= 4; ++x) {
+				const bool right = x >= 3;
+				const bool bottom = y >= 3;
+				const uint32_t want = bottom ? (right ? c.mixed : c.blue) : (right ? c.green : c.red);
+				EXPECT_EQ(ValueAt(target, x, y), want) << x << "," << y;
+			}
+		}
+		// Outside the placed render nothing is written.
+		EXPECT_EQ(m_bytes[0], 0xAA);
+		EXPECT_EQ(m_bytes[m_bytes.size() - 1], 0xAA);
+	}
 }
 
-TEST_F(LiveRunBlitTest, ConvertsOnlyTheRectangleGivenAndClipsToTheTarget) {
-    const PixelLayout xrgb{0xFF0000, 0x00FF00, 0x0000FF, 0, 4, ByteOrder::LsbFirst};
-    PixelTarget target = Target(4, 4, xrgb);
-    BlitScaled(m_surface, kit::IntRect{1, 1, 1, 1}, Placement{2, 0, 0}, target);
-    EXPECT_EQ(ValueAt(target, 2, 2), 0x123456u);
-    EXPECT_EQ(ValueAt(target, 3, 3), 0x123456u);
-    EXPECT_EQ(ValueAt(target, 0, 0), 0xAAAAAAAAu) << "undamaged pixels stay";
-    // Placed partly off the target: the visible part only, no write outside.
-    target = Target(3, 3, xrgb);
-    BlitScaled(m_surface, m_surface.Bounds(), Placement{2, -1, -1}, target);
-    EXPECT_EQ(ValueAt(target, 0, 0), 0xFF0000u);
-    EXPECT_EQ(ValueAt(target, 1, 0), 0x00FF00u);
-    EXPECT_EQ(ValueAt(target, 2, 2), 0x123456u);
+TEST_F(LiveRunBlitTest, ConvertsOnlyTheRectangleGivenAndClipsToTheTarget)
+{
+	const PixelLayout xrgb{0xFF0000, 0x00FF00, 0x0000FF, 0, 4, ByteOrder::LsbFirst};
+	PixelTarget target = Target(4, 4, xrgb);
+	BlitScaled(m_surface, kit::IntRect{1, 1, 1, 1}, Placement{2, 0, 0}, target);
+	EXPECT_EQ(ValueAt(target, 2, 2), 0x123456u);
+	EXPECT_EQ(ValueAt(target, 3, 3), 0x123456u);
+	EXPECT_EQ(ValueAt(target, 0, 0), 0xAAAAAAAAu) << "undamaged pixels stay";
+	// Placed partly off the target: the visible part only, no write outside.
+	target = Target(3, 3, xrgb);
+	BlitScaled(m_surface, m_surface.Bounds(), Placement{2, -1, -1}, target);
+	EXPECT_EQ(ValueAt(target, 0, 0), 0xFF0000u);
+	EXPECT_EQ(ValueAt(target, 1, 0), 0x00FF00u);
+	EXPECT_EQ(ValueAt(target, 2, 2), 0x123456u);
 
-    ClearTarget(target);
-    EXPECT_EQ(ValueAt(target, 1, 1), 0u);
-    const PixelLayout withAlpha{0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000, 4, ByteOrder::LsbFirst};
-    target = Target(2, 2, withAlpha);
-    ClearTarget(target);
-    EXPECT_EQ(ValueAt(target, 1, 1), 0xFF000000u) << "black, opaque";
+	ClearTarget(target);
+	EXPECT_EQ(ValueAt(target, 1, 1), 0u);
+	const PixelLayout withAlpha{0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000, 4, ByteOrder::LsbFirst};
+	target = Target(2, 2, withAlpha);
+	ClearTarget(target);
+	EXPECT_EQ(ValueAt(target, 1, 1), 0xFF000000u) << "black, opaque";
 }
 
-TEST(LiveRunWindowIdTest, ReadsHexAndDecimalAsDaemonsWriteThem) {
-    const struct {
-        const char* text;
-        std::optional<uint32_t> id;
-    } cases[] = {
-        {"0x1a00007", 0x1a00007},      {"0X1A00007", 0x1a00007},    {"27262983", 27262983},
-        {"4294967295", 0xffffffffu},   {"0xffffffff", 0xffffffffu}, {"", std::nullopt},
-        {"0x", std::nullopt},          {"0", std::nullopt},         {"4294967296", std::nullopt},
-        {"0x100000000", std::nullopt}, {"12ab", std::nullopt},      {"-5", std::nullopt},
-        {" 42", std::nullopt},         {"42 ", std::nullopt},       {"0x-1", std::nullopt},
-        {"+42", std::nullopt},
-    };
-    for (const auto& c : cases) EXPECT_EQ(ParseWindowId(c.text), c.id) << "'" << c.text << "'";
+TEST(LiveRunWindowIdTest, ReadsHexAndDecimalAsDaemonsWriteThem)
+{
+	const struct {
+		const char* text;
+		std::optional<uint32_t> id;
+	} cases[] = {
+		{"0x1a00007", 0x1a00007},
+		{"0X1A00007", 0x1a00007},
+		{"27262983", 27262983},
+		{"4294967295", 0xffffffffu},
+		{"0xffffffff", 0xffffffffu},
+		{"", std::nullopt},
+		{"0x", std::nullopt},
+		{"0", std::nullopt},
+		{"4294967296", std::nullopt},
+		{"0x100000000", std::nullopt},
+		{"12ab", std::nullopt},
+		{"-5", std::nullopt},
+		{" 42", std::nullopt},
+		{"42 ", std::nullopt},
+		{"0x-1", std::nullopt},
+		{"+42", std::nullopt},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(ParseWindowId(c.text), c.id) << "'" << c.text << "'";
 }
 
 }  // namespace
