@@ -7,7 +7,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/SaverOptions.h"
-#include "prefs/PreferencesWindow.h"
+#include "live/LivePart.h"
 #include "prefs/SettingsPanel.h"
 #include "run/RunSettings.h"
 #include "run/SaverRun.h"
@@ -98,7 +98,7 @@ Configure(ModuleOption& module, std::optional<int32> type, std::optional<int32> 
 			Apply(panel, type, interval);
 			settings = panel.CollectSettings();
 		} else {
-			settings = RunPreferencesWindow(panel);
+			settings = LivePart::Get().RunPreferencesWindow(panel);
 		}
 		labels = panel.TypeLabels();
 	}

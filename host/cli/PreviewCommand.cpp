@@ -6,6 +6,7 @@
 #include "cli/Commands.h"
 #include "cli/SaverOptions.h"
 #include "export/ImageWriters.h"
+#include "live/LivePart.h"
 #include "live/SdlWindows.h"
 #include "live/StopSignals.h"
 #include "run/RunSettings.h"
@@ -66,11 +67,12 @@ PreviewInWindow(const ParsedOptions& options)
 	const std::optional<int32> type = TypeOption(options, module);
 	const BMessage settings = RunSettingsMessage(type, interval);
 	const LoadedModule& loaded = module.Get();
+	const LivePart& live = LivePart::Get();
 	const StopSignals signals;
 	SdlRequest request;
 	request.windowed = size;
 	request.mode = RunMode::Preview;
-	return RunInSdlWindows(loaded, settings, request, signals);
+	return live.RunInSdlWindows(loaded, settings, request, signals);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/SaverOptions.h"
+#include "live/LivePart.h"
 #include "live/SdlWindows.h"
 #include "live/StopSignals.h"
 #include "live/X11Embed.h"
@@ -93,12 +94,13 @@ Run(const ParsedOptions& options)
 	const std::optional<int32> type = TypeOption(options, module);
 	const BMessage settings = RunSettingsMessage(type, interval);
 	const LoadedModule& loaded = module.Get();
+	const LivePart& live = LivePart::Get();
 	const StopSignals signals;
 	if (embed) {
 		embed->renderSize = renderSize;
-		return RunEmbedded(loaded, settings, *embed, signals);
+		return live.RunEmbedded(loaded, settings, *embed, signals);
 	}
-	return RunInSdlWindows(loaded, settings, SdlRequest{windowed, renderSize}, signals);
+	return live.RunInSdlWindows(loaded, settings, SdlRequest{windowed, renderSize}, signals);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ namespace host {
 
 // An X window id as daemons write it: hexadecimal with 0x (or 0X), or
 // decimal. nullopt for anything else, for 0 and for ids beyond 32 bits
-// (X resource ids have 29).
+// (X resource ids have 29). In the program (WindowId.cpp), not the live part.
 std::optional<uint32_t> ParseWindowId(const std::string& text);
 
 struct EmbedRequest {
