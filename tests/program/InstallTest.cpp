@@ -29,7 +29,7 @@ TEST(InstallTest, TheInstalledProgramRunsFromAMovedPrefix)
 	for (const char* file :
 		{"/bin/crashmime", "/lib/crashmime/libbe.so", "/lib/crashmime/libroot.so",
 			"/lib/crashmime/libscreensaver.so", "/lib/crashmime/libnet.so",
-			"/lib/crashmime/modules/Crashmime for BeOS R5",
+			"/lib/crashmime/libcrashmime-live.so", "/lib/crashmime/modules/Crashmime for BeOS R5",
 			"/lib/crashmime/modules/Crashmime for BeOS R4.5.x", "/share/xscreensaver/config/crashmime.xml"}) {
 		EXPECT_TRUE(FileExists(moved + file)) << file;
 	}
@@ -58,6 +58,29 @@ TEST(InstallTest, TheInstalledProgramRunsFromAMovedPrefix)
 		ASSERT_TRUE(image.has_value());
 		EXPECT_EQ(image->At(0, 0).blue, 165) << "the 9x screen's blue";
 	}
+
+	// The part that draws on the display is found beside the kits: with no
+	// display, what fails is opening one.
+	const testing_support::Environment noDisplay{{"HOME", dir.Path()}, {"XDG_CONFIG_HOME", dir / "config"},
+		{"LD_LIBRARY_PATH", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+	const auto live = RunProcess({program, "run", "--windowed", "64x48"}, noDisplay);
+	EXPECT_EQ(live.exitCode, 1);
+	EXPECT_EQ(
+		live.err, "crashmime run: cannot open the display: no X11 or Wayland display (DISPLAY is not set)\n");
+
+	// Without it, the live commands say so in one line; the others run on.
+	ASSERT_EQ(std::remove((moved + "/lib/crashmime/libcrashmime-live.so").c_str()), 0);
+	for (const char* command : {"run", "config"}) {
+		SCOPED_TRACE(command);
+		const auto missing = RunProcess({program, command}, env);
+		EXPECT_EQ(missing.exitCode, 1);
+		EXPECT_EQ(missing.err, std::string("crashmime ") + command +
+								   ": cannot load the part of crashmime that draws on the display: " + moved +
+								   "/lib/crashmime/libcrashmime-live.so: cannot open shared object file: No "
+								   "such file or directory\n");
+	}
+	const auto render = RunProcess({program, "render", "--frames", "1", "--out", dir / "without-part"}, env);
+	EXPECT_EQ(render.exitCode, 0) << render.err;
 }
 
 TEST(InstallTest, DaemonDescriptionOffersEveryCrashTypeAndTheIntervalRange)
