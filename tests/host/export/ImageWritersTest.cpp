@@ -200,7 +200,9 @@ TEST(ImageWritersTest, GifDelaysAddUpOverTheRunAndLongOnesAreCarriedOn)
 		ASSERT_TRUE(gif.Open(dir / "delays.gif", 16, 16, error)) << error;
 		kit::Surface surface = ScreenLike(16, 16);
 		for (size_t i = 0; i < c.ticks.size(); ++i) {
-			surface.SetPixel(0, 0, rgb_color{uint8_t(i * 40), 0, 0, 255});
+			// Never black at (0, 0), where the 1x1 carrying frames lie: one
+			// that painted its pixel would show there.
+			surface.SetPixel(0, 0, rgb_color{uint8_t(40 + i * 40), 0, 0, 255});
 			ASSERT_TRUE(gif.AddFrame(surface, c.ticks[i], error)) << error;
 		}
 		ASSERT_TRUE(gif.Close(error)) << error;
