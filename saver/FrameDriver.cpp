@@ -69,16 +69,19 @@ Crashmime::StartSaver(BView*, bool previewRun)
 	// A full run never shows the preview, whatever ran before it.
 	preview = false;
 
+	// Seeded before the random-once choice below: every run is a new process
+	// whose generator would otherwise start from the same default seed, and so
+	// show the same screen.
+	const int32 now = (int32)real_time_clock();
+	srand((unsigned int)now);
+	last_switch = now;
+
 	current = read_type(type);
 	if (current == kCrashRandom)
 		current = rand() % kScreenTypeCount;
 
 	delete bitmap;
 	bitmap = NULL;
-
-	const int32 now = (int32)real_time_clock();
-	srand((unsigned int)now);
-	last_switch = now;
 	cycle_frames = -1;
 
 	SetTickSize(kFullRunTick);

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <set>
+
 #include "TestSupport.h"
 
 namespace {
@@ -132,13 +135,33 @@ TEST(RenderCommandTest, GifAndPngFramesShowTheSamePictures)
 	EXPECT_EQ(gifFrame + 1, frames->size());
 }
 
-TEST(RenderCommandTest, TheStartTimeMakesARandomRenderReproducible)
+// Each render is a new process: the screen that random picks comes from the
+// start time, the same one each time for the same start time.
+TEST(RenderCommandTest, RandomFollowsTheStartTimeAndIsReproducible)
 {
 	TempDir home;
 	const auto first = RenderOne(home, {"--type", "random", "--start-time", "4242"});
 	const auto second = RenderOne(home, {"--type", "8", "--start-time", "4242"});
 	ASSERT_TRUE(first && second);
 	EXPECT_TRUE(SamePixels(*first, *second));
+
+	std::vector<Image> screens;
+	for (int type = 0; type < 8; ++type) {
+		const auto screen = RenderOne(home, {"--type", std::to_string(type)});
+		ASSERT_TRUE(screen);
+		screens.push_back(*screen);
+	}
+	std::set<int> shown;
+	for (const char* start : {"0", "100", "1000", "100000", "1766000000"}) {
+		SCOPED_TRACE(start);
+		const auto random = RenderOne(home, {"--type", "random", "--start-time", start});
+		ASSERT_TRUE(random);
+		const auto same = std::find_if(
+			screens.begin(), screens.end(), [&](const Image& screen) { return SamePixels(screen, *random); });
+		ASSERT_NE(same, screens.end()) << "not one of the eight screens";
+		shown.insert(int(same - screens.begin()));
+	}
+	EXPECT_GE(shown.size(), 3u);
 }
 
 TEST(RenderCommandTest, StoredSettingsAreReadAndTheCommandLineWinsForOneRun)

@@ -214,6 +214,32 @@ TEST_F(FrameDriverTest, RandomCycleIsReproducibleFromTheStartTime)
 	EXPECT_GT(std::set<int32>(first.begin(), first.end()).size(), 1u);
 }
 
+// Random once is chosen from the clock's first reading alone, whatever state
+// the generator was in: each run is a new process, whose generator starts from
+// the C library's default seed (1).
+TEST_F(FrameDriverTest, RandomOnceFollowsTheStartTime)
+{
+	const auto screenFrom = [this](int64_t startSeconds, unsigned int earlierSeed) {
+		srand(earlierSeed);
+		Start(kCrashRandom, 30, startSeconds * kSecond);
+		const int32 screen = m_saver.current;
+		m_saver.StopSaver();
+		return screen;
+	};
+	const int64_t kStartTimes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+		100, 1000, 100000, 1766000000};
+	std::set<int32> screens;
+	for (const int64_t start : kStartTimes) {
+		SCOPED_TRACE(start);
+		const int32 screen = screenFrom(start, 1);
+		EXPECT_GE(screen, 0);
+		EXPECT_LT(screen, kScreenTypeCount);
+		EXPECT_EQ(screenFrom(start, 777), screen);
+		screens.insert(screen);
+	}
+	EXPECT_EQ(screens.size(), size_t(kScreenTypeCount));
+}
+
 class FrameDriverCycleTest : public FrameDriverTest {
 protected:
 	struct Step {
