@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -360,6 +362,38 @@ TEST_F(ConfigViewAttachedTest, SettingTheSliderStoresTenTimesItsValueAndRewrites
 		m_panel->SetSliderValue(value);
 		m_panel->WaitForIdle();
 		EXPECT_EQ(std::string(m_controls.slider->Label()), IntervalLabel(value));
+	}
+}
+
+// While the drawing thread holds the saver's lock (the cycle step), a move of
+// the slider or a choice in the menu waits for it before it writes.
+TEST_F(ConfigViewAttachedTest, TheControlsWriteOnlyOnceTheSaversLockIsFree)
+{
+	ASSERT_TRUE(m_controls.Complete());
+	m_panel->ChooseType(kCrashRandomCycle);
+	m_panel->WaitForIdle();
+	const auto load = [](int32& field) { return std::atomic_ref<int32>(field).load(); };
+	struct Case {
+		const char* what;
+		std::function<void()> change;
+		int32* field;
+		int32 before;
+		int32 after;
+	} cases[] = {
+		{"the slider", [&] { m_panel->SetSliderValue(12); }, &m_saver.interval, 35, 120},
+		{"the menu", [&] { m_panel->ChooseType(kCrashSCO); }, &m_saver.type, kCrashRandomCycle, kCrashSCO},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		ASSERT_EQ(load(*c.field), c.before);
+		m_saver.Lock();
+		c.change();
+		// Time enough for the window's thread to have written, were it not waiting.
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		EXPECT_EQ(load(*c.field), c.before);
+		m_saver.Unlock();
+		m_panel->WaitForIdle();
+		EXPECT_EQ(load(*c.field), c.after);
 	}
 }
 
