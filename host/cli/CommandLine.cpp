@@ -209,7 +209,7 @@ ParseInt64(const std::string& text, const std::string& option, int64 minimum, in
 }
 
 std::optional<int32>
-CrashTypeNumber(const std::string& text)
+WholeNumber(const std::string& text)
 {
 	int32 value = 0;
 	if (ParseWhole(text, value))

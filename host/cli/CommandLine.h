@@ -83,9 +83,8 @@ Size ParseSize(const std::string& text, const std::string& option);
 int32 ParseInt32(const std::string& text, const std::string& option);
 // Decimal int64 within [minimum, maximum].
 int64 ParseInt64(const std::string& text, const std::string& option, int64 minimum, int64 maximum);
-// A crash type given as a number: any int32, as a stored message may hold one.
-// nullopt for anything else.
-std::optional<int32> CrashTypeNumber(const std::string& text);
+// Decimal with an optional sign, the whole int32 range; nullopt for anything else.
+std::optional<int32> WholeNumber(const std::string& text);
 // A crash type given as one of `labels` (the settings menu's, by crash type),
 // exactly as written there. For anything else a UsageError that names them all.
 int32 CrashTypeOfLabel(

@@ -17,38 +17,9 @@ namespace host {
 
 namespace {
 
-constexpr int32 kSecondsPerStep = 10;  // one step of the interval slider
-constexpr int32 kMinInterval = 10;
-constexpr int32 kMaxInterval = 300;
-constexpr int32 kCrashTypes = 10;
-
 const CommandDefinition kConfigCommand{"config",
 	"Change the stored settings: in the preferences window, or with --type/--interval without one.",
 	WithSaverOptions(SaverOptionsFor::Configuring, SingleDash::Rejected)};
-
-// The choices the panel's controls offer, and nothing else.
-std::optional<int32>
-CheckedType(const ParsedOptions& options, ModuleOption& module)
-{
-	const std::optional<int32> type = TypeOption(options, module);
-	if (type && (*type < 0 || *type >= kCrashTypes)) {
-		throw UsageError(
-			"--type: " + std::to_string(*type) + " is not a crash type (0 to 9, or a menu label)");
-	}
-	return type;
-}
-
-std::optional<int32>
-CheckedInterval(const ParsedOptions& options)
-{
-	const std::optional<int32> interval = IntervalOption(options);
-	if (interval &&
-		(*interval < kMinInterval || *interval > kMaxInterval || *interval % kSecondsPerStep != 0)) {
-		throw UsageError("--interval: " + std::to_string(*interval) +
-						 " is not offered by the slider (10 to 300 seconds, a multiple of 10)");
-	}
-	return interval;
-}
 
 // `labels` are the panel's crash type labels, by crash type.
 void
@@ -76,7 +47,7 @@ Apply(SettingsPanel& panel, std::optional<int32> type, std::optional<int32> inte
 	// The slider is set even while it is disabled (a type other than random
 	// cycle): the interval is kept for when cycling is chosen later.
 	if (interval)
-		panel.SetSliderValue(*interval / kSecondsPerStep);
+		panel.SetSliderValue(*interval / kIntervalStep);
 	panel.WaitForIdle();
 }
 
@@ -119,8 +90,8 @@ RunConfigCommand(const Args& args)
 		// Checked before anything is stored, so a rejected value leaves the
 		// stored settings as they were.
 		ModuleOption module(options);
-		const std::optional<int32> type = CheckedType(options, module);
-		const std::optional<int32> interval = CheckedInterval(options);
+		const std::optional<int32> type = TypeOption(options, module);
+		const std::optional<int32> interval = IntervalOption(options);
 		return Configure(module, type, interval);
 	});
 }

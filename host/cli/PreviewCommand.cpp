@@ -65,7 +65,7 @@ PreviewInWindow(const ParsedOptions& options)
 	ModuleOption module(options);
 	const std::optional<int32> interval = IntervalOption(options);
 	const std::optional<int32> type = TypeOption(options, module);
-	const BMessage settings = RunSettingsMessage(type, interval);
+	const BMessage settings = RunSettingsMessage(type, interval, StoredValues::OnlyOffered);
 	const LoadedModule& loaded = module.Get();
 	const LivePart& live = LivePart::Get();
 	const StopSignals signals;

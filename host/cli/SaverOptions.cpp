@@ -4,6 +4,7 @@
 
 #include "common/Errors.h"
 #include "prefs/SettingsPanel.h"
+#include "run/RunSettings.h"
 #include "run/SaverRun.h"
 
 namespace host {
@@ -25,10 +26,12 @@ WithSaverOptions(SaverOptionsFor use, SingleDash daemonSpelling, std::vector<Opt
 		options = {
 			{"module", OptionValue::Required, "PATH",
 				"the module to run (default: the R5 build beside crashmime)"},
-			{"type", OptionValue::Required, "N",
-				"crash type: a number or a menu label (default: stored setting)", daemonSpelling},
+			{"type", OptionValue::Required, "N|LABEL",
+				"crash type 0 to 9, or its menu label (default: stored setting)", daemonSpelling},
 			{"interval", OptionValue::Required, "S",
-				"seconds between random-cycle switches (default: stored setting)", daemonSpelling},
+				"seconds between random-cycle switches: 10 to 300, a multiple of 10 (default: stored "
+				"setting)",
+				daemonSpelling},
 		};
 	}
 	options.insert(options.end(), rows.begin(), rows.end());
@@ -77,19 +80,31 @@ TypeOption(const ParsedOptions& options, ModuleOption& module)
 	const std::optional<std::string> text = options.Get("type");
 	if (!text)
 		return std::nullopt;
-	if (const std::optional<int32> number = CrashTypeNumber(*text))
-		return number;
-	if (!module.TryLoad())
-		return std::nullopt;
-	return CrashTypeOfLabel(*text, "--type", module.CrashTypeLabels());
+	std::optional<int32> type = WholeNumber(*text);
+	if (!type) {
+		if (!module.TryLoad())
+			return std::nullopt;
+		type = CrashTypeOfLabel(*text, "--type", module.CrashTypeLabels());
+	}
+	if (!IsOfferedType(*type)) {
+		throw UsageError(
+			"--type: " + std::to_string(*type) + " is not a crash type: give 0 to 9 or a menu label");
+	}
+	return type;
 }
 
 std::optional<int32>
 IntervalOption(const ParsedOptions& options)
 {
-	if (const auto value = options.Get("interval"))
-		return ParseInt32(*value, "--interval");
-	return std::nullopt;
+	const std::optional<std::string> text = options.Get("interval");
+	if (!text)
+		return std::nullopt;
+	const std::optional<int32> seconds = WholeNumber(*text);
+	if (!seconds || !IsOfferedInterval(*seconds)) {
+		throw UsageError("--interval: '" + *text +
+						 "' is not one the settings offer: give 10 to 300 seconds, in steps of 10");
+	}
+	return seconds;
 }
 
 }  // namespace host

@@ -69,9 +69,10 @@ TEST(RenderCommandTest, WritesOneBlackPictureAFrameAndAGifTimedByTheTick)
 	TempDir home;
 	const std::string dir = home / "frames";  // made by the render
 	const std::string gif = home / "run.gif";
-	// Crash type -1 draws nothing of its own: what is left is the host's part.
-	const ProcessResult result = RunCrashmime(
-		{"render", "--type", "-1", "--size", "64x48", "--frames", "3", "--out", dir, "--gif", gif}, home);
+	// A stored crash type -1 draws nothing of its own: what is left is the host's part.
+	WriteSettings(home, "type int32 -1\n");
+	const ProcessResult result =
+		RunCrashmime({"render", "--size", "64x48", "--frames", "3", "--out", dir, "--gif", gif}, home);
 	ASSERT_EQ(result.exitCode, 0) << Describe(result);
 	EXPECT_EQ(result.out, "wrote 3 frames to " + dir + "\nwrote " + gif + "\n");
 	EXPECT_EQ(result.err, "");
@@ -167,17 +168,18 @@ TEST(RenderCommandTest, RandomFollowsTheStartTimeAndIsReproducible)
 TEST(RenderCommandTest, StoredSettingsAreReadAndTheCommandLineWinsForOneRun)
 {
 	TempDir home;
-	const auto black = RenderOne(home, {"--type", "-1"});
 	const auto windows = RenderOne(home, {"--type", "0"});
-	ASSERT_TRUE(black && windows);
-	ASSERT_FALSE(SamePixels(*black, *windows)) << "the Windows 9x screen should draw on its first frame";
+	ASSERT_TRUE(windows);
+	ASSERT_NE(windows->Count(kBlack), 64 * 48) << "the Windows 9x screen should draw on its first frame";
 
+	// A render shows what the module makes of the stored message, even a type
+	// that the command line would refuse: -1 draws nothing.
 	const std::string stored = "# crashmime settings\ntype int32 -1\ninterval int32 30\n";
 	WriteSettings(home, stored);
 	const auto fromFile = RenderOne(home, {});
 	const auto overridden = RenderOne(home, {"--type", "Microsoft Windows 9x"});
 	ASSERT_TRUE(fromFile && overridden);
-	EXPECT_TRUE(SamePixels(*fromFile, *black));
+	EXPECT_EQ(fromFile->Count(kBlack), 64 * 48);
 	EXPECT_TRUE(SamePixels(*overridden, *windows));
 	EXPECT_EQ(ReadFile(testing_support::SettingsPathIn(home)), stored);
 
@@ -205,16 +207,16 @@ TEST(RenderCommandTest, ADamagedSettingsFileIsNamedAndTheDefaultsAreUsed)
 	EXPECT_EQ(ReadFile(testing_support::SettingsPathIn(home)), damaged);
 }
 
+// Stored settings reach a render as they are, the extremes of int32 included.
 TEST(RenderCommandTest, AnyInt32SettingRuns)
 {
 	TempDir home;
 	for (const char* type : {"-2147483648", "2147483647", "9"}) {
 		for (const char* interval : {"-2147483648", "0", "2147483647"}) {
 			SCOPED_TRACE(std::string(type) + " " + interval);
+			WriteSettings(home, std::string("type int32 ") + type + "\ninterval int32 " + interval + "\n");
 			const ProcessResult result =
-				RunCrashmime({"render", "--type", type, "--interval", interval, "--size", "32x24", "--frames",
-								 "25", "--out", home / "any"},
-					home);
+				RunCrashmime({"render", "--size", "32x24", "--frames", "25", "--out", home / "any"}, home);
 			EXPECT_EQ(result.exitCode, 0) << Describe(result);
 		}
 	}
@@ -246,6 +248,19 @@ TEST(RenderCommandTest, BadInputGetsOneLineAndTheRightExitCode)
 		{{"render", "--type", "Windows", "--out", out}, 2, "--type"},
 		{{"render", "--interval", "1.5", "--out", out}, 2, "--interval"},
 		{{"render", "--interval", "-2147483649", "--out", out}, 2, "--interval"},
+		// Only what the settings panel offers: no screen that changes on every tick.
+		{{"render", "--type", "10", "--out", out}, 2, "0 to 9"},
+		{{"render", "--type", "-1", "--out", out}, 2, "0 to 9"},
+		{{"render", "--type", "2147483647", "--out", out}, 2, "0 to 9"},
+		{{"render", "--interval", "-1", "--out", out}, 2, "10 to 300 seconds, in steps of 10"},
+		{{"render", "--interval", "0", "--out", out}, 2, "10 to 300 seconds, in steps of 10"},
+		{{"render", "--interval", "5", "--out", out}, 2, "10 to 300 seconds, in steps of 10"},
+		{{"render", "--interval", "35", "--out", out}, 2, "10 to 300 seconds, in steps of 10"},
+		{{"render", "--interval", "310", "--out", out}, 2, "10 to 300 seconds, in steps of 10"},
+		{{"run", "--type", "9", "--interval", "-1"}, 2, "10 to 300 seconds, in steps of 10"},
+		{{"run", "--type", "-1"}, 2, "0 to 9"},
+		{{"preview", "--interval", "0"}, 2, "10 to 300 seconds, in steps of 10"},
+		{{"preview", "--type", "10", "--out", home / "p.png"}, 2, "0 to 9"},
 		{{"render", "--start-time", "-1", "--out", out}, 2, "--start-time"},
 		{{"render", "--module", home / "absent.so", "--out", out}, 1, "no such file"},
 		{{"render", "--module", home / "folder", "--out", out}, 1, "folder"},

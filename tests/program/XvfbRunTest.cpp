@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -142,6 +144,27 @@ TEST_F(XvfbRunEmbedTest, DrawsTheScreenIntoTheGivenWindowHoweverItIsNamed)
 		run.Signal(SIGTERM);
 		EXPECT_EQ(run.WaitExit(2s), 0) << run.Stderr();
 	}
+}
+
+// A hand-edited settings file with values the settings do not offer: a live
+// run warns once and uses the module's defaults for them (Windows 9x), rather
+// than show nothing or change the whole screen on every tick.
+TEST_F(XvfbRunEmbedTest, StoredValuesTheSettingsDoNotOfferGiveTheDefaultsAndOneWarning)
+{
+	ParentWindow parent(m_server, 320, 240);
+	const Image expected = RenderedNinetyX(m_home, 320, 240);
+	std::filesystem::create_directories(m_home / "config/crashmime");
+	testing_support::WriteFile(testing_support::SettingsPathIn(m_home), "type int32 -1\ninterval int32 -1\n");
+	BackgroundProcess run(
+		CrashmimeArgv({"run", "-window-id", Decimal(parent.Id())}), CrashmimeEnv(m_home, m_server));
+	ASSERT_TRUE(run.Started());
+	EXPECT_TRUE(Shows(m_server, parent.Id(), expected)) << run.Stderr();
+	run.Signal(SIGTERM);
+	run.WaitExit(2s);
+	const std::string err = run.Stderr();
+	EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+	EXPECT_NE(err.find("type -1 and interval -1 are not among the settings' choices"), std::string::npos)
+		<< err;
 }
 
 TEST_F(XvfbRunEmbedTest, ShowsARenderSizeScaledUpCentredOnBlack)

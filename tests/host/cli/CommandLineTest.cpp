@@ -99,11 +99,11 @@ TEST(CommandLineValuesTest, CrashTypeIsANumberOrAMenuLabel)
 	for (size_t i = 0; i < labels.size(); ++i)
 		EXPECT_EQ(CrashTypeOfLabel(labels[i], "--type", labels), int32(i)) << labels[i];
 	EXPECT_EQ(CrashTypeOfLabel("Apple Mac OS (\"Sad Mac\")", "--type", labels), 6);
-	EXPECT_EQ(CrashTypeNumber("-1"), -1);
-	EXPECT_EQ(CrashTypeNumber("12"), 12);
-	EXPECT_EQ(CrashTypeNumber("2147483647"), std::numeric_limits<int32>::max());
+	EXPECT_EQ(WholeNumber("-1"), -1);
+	EXPECT_EQ(WholeNumber("12"), 12);
+	EXPECT_EQ(WholeNumber("2147483647"), std::numeric_limits<int32>::max());
 	for (const char* bad : {"Random", "SCO", "sco unix", "2147483648", "", "9 "}) {
-		EXPECT_EQ(CrashTypeNumber(bad), std::nullopt) << bad;
+		EXPECT_EQ(WholeNumber(bad), std::nullopt) << bad;
 		EXPECT_THROW(CrashTypeOfLabel(bad, "--type", labels), UsageError) << bad;
 	}
 }
