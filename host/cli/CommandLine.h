@@ -1,7 +1,8 @@
-// The command line of the subcommands: a table of long options per command,
-// parsed from `--name value`, `--name=value` and, for options that screen saver
-// daemons pass, `-name value`; the help made from the table; the value parsers
-// the commands share; and running a command so that its errors become one line
+// The command line of the subcommands: a table of options per command, parsed
+// from `--name value`, `--name=value` and the same with one dash (`-name
+// value`, as screen saver daemons write their command lines); the help made
+// from the table; suggestions for a mistyped word; the value parsers the
+// commands share; and running a command so that its errors become one line
 // and an exit code (2 usage, 1 runtime).
 #pragma once
 
@@ -19,22 +20,23 @@
 namespace host {
 
 enum class OptionValue { Required, None };
-// Whether the option is also accepted with a single dash (`-window-id 42`), as
-// screen saver daemons write their command lines.
-enum class SingleDash { Rejected, Accepted };
 
 struct OptionDefinition {
 	std::string name;  // without dashes: "type"
 	OptionValue value = OptionValue::Required;
-	std::string valueName;  // shown in the help: "N", "WxH"
-	std::string help;       // one line
-	SingleDash singleDash = SingleDash::Rejected;
+	std::string valueName;  // shown in the help: "TYPE", "WxH"
+	std::string help;       // wrapped to the width of the help
 };
+
+class ParsedOptions;
 
 struct CommandDefinition {
 	std::string name;     // "render"
-	std::string summary;  // one line for the help
+	std::string summary;  // what the command does: paragraphs, one a line, wrapped in the help
 	std::vector<OptionDefinition> options;
+	// More help after the options (the crash types), made when it is shown
+	// from the options given so far; none when empty.
+	std::function<std::string(const ParsedOptions&)> moreHelp = nullptr;
 };
 
 // The options given, by name. An option given twice keeps its last value.
@@ -54,13 +56,29 @@ private:
 };
 
 // Parses `args` (the words after the command's name) against `definition`. Throws
-// UsageError for an unknown option, a missing value, a value given to an option
-// that takes none, or a word that is not an option. `--help` (or `-h`) sets
-// HelpRequested and stops parsing.
+// UsageError for an unknown option (with the closest names), a missing value, a
+// value given to an option that takes none, or a word that is not an option.
+// `--help`, `-help` or `-h` sets HelpRequested and stops parsing.
 ParsedOptions ParseOptions(const CommandDefinition& definition, const std::vector<std::string>& args);
 
-// The text `crashmime <command> --help` prints.
+// The width the help is wrapped to.
+constexpr size_t kHelpColumns = 80;
+
+// The text `crashmime <command> --help` prints, without the definition's more help.
 std::string HelpText(const CommandDefinition& definition);
+
+// `text` broken at blanks into lines that fit in `columns` after an indent of
+// `indent` blanks: the first line goes after what the caller put before it,
+// the others start with the indent. Every line ends in \n.
+std::string Wrapped(const std::string& text, size_t columns, size_t indent);
+
+// Up to three of `candidates` that `word` looks like a slip for: a typing
+// error or two away, or the start of one; closest first. Case is ignored.
+std::vector<std::string> Closest(const std::string& word, const std::vector<std::string>& candidates);
+// "did you mean X?", "did you mean X or Y?"; empty for no names.
+std::string DidYouMean(const std::vector<std::string>& names);
+// `text` with its ASCII letters in lower case.
+std::string Lowered(std::string text);
 
 // Runs a command body, printing a UsageError or RuntimeError (or any other
 // exception) as one line "crashmime <command>: <message>" on stderr and
@@ -85,9 +103,8 @@ int32 ParseInt32(const std::string& text, const std::string& option);
 int64 ParseInt64(const std::string& text, const std::string& option, int64 minimum, int64 maximum);
 // Decimal with an optional sign, the whole int32 range; nullopt for anything else.
 std::optional<int32> WholeNumber(const std::string& text);
-// A crash type given as one of `labels` (the settings menu's, by crash type),
-// exactly as written there. For anything else a UsageError that names them all.
-int32 CrashTypeOfLabel(
-	const std::string& text, const std::string& option, const std::vector<std::string>& labels);
+// The crash type whose label in `labels` (the settings menu's, by crash type)
+// is `text`, ignoring case; nullopt when there is none.
+std::optional<int32> CrashTypeOfLabel(const std::string& text, const std::vector<std::string>& labels);
 
 }  // namespace host

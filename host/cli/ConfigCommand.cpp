@@ -18,8 +18,9 @@ namespace host {
 namespace {
 
 const CommandDefinition kConfigCommand{"config",
-	"Change the stored settings: in the preferences window, or with --type/--interval without one.",
-	WithSaverOptions(SaverOptionsFor::Configuring, SingleDash::Rejected)};
+	"Changes the stored settings: in the preferences window (the settings beside a live preview), or "
+	"with --type and/or --interval without a window. Either way it saves them and prints them.",
+	WithSaverOptions(SaverOptionsFor::Configuring), CrashTypeHelp};
 
 // `labels` are the panel's crash type labels, by crash type.
 void

@@ -1,8 +1,9 @@
-// The program's own command line: the command named by the first word, or the
-// list of commands.
+// The program's own command line: the command named by the first word, the
+// help of one command, or the list of commands.
 #include <cstdio>
 #include <string>
 
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
 
 namespace host {
@@ -13,13 +14,49 @@ constexpr const char* kUsage =
 	"usage: crashmime <command> [options]\n"
 	"\n"
 	"commands:\n"
-	"  run      run the saver in a real window: full screen, --windowed WxH, or inside a\n"
-	"           screen saver daemon's window (--window-id ID, --root)\n"
-	"  preview  the preferences panel's preview, in a small window or to --out FILE.png\n"
-	"  render   a headless run on simulated time, to PNG frames and/or an animated GIF\n"
-	"  config   the preferences window, or --type/--interval to change the settings\n"
+	"  run      run the saver: full screen, in a window (--windowed WxH), or inside\n"
+	"           a screen saver daemon's window (--root, --window-id ID)\n"
+	"  preview  the preferences panel's preview, in a small window or to a PNG file\n"
+	"  render   draw without a display, to PNG files and/or an animated GIF\n"
+	"  config   the preferences window, or --type and --interval to change the\n"
+	"           stored settings\n"
 	"\n"
-	"'crashmime <command> --help' describes a command's options.\n";
+	"'crashmime help <command>' or 'crashmime <command> --help' describes a\n"
+	"command and its options.\n";
+
+struct Command {
+	const char* name;
+	int (*run)(const Args& args);
+};
+
+constexpr Command kCommands[] = {
+	{"run", RunRunCommand},
+	{"preview", RunPreviewCommand},
+	{"render", RunRenderCommand},
+	{"config", RunConfigCommand},
+};
+
+const Command*
+FindCommand(const std::string& name)
+{
+	for (const Command& command : kCommands) {
+		if (name == command.name)
+			return &command;
+	}
+	return nullptr;
+}
+
+int
+UnknownCommand(const std::string& name)
+{
+	std::vector<std::string> names{"help"};
+	for (const Command& command : kCommands)
+		names.push_back(command.name);
+	const std::string suggestion = DidYouMean(Closest(name, names));
+	std::fprintf(stderr, "crashmime: unknown command '%s'%s%s (see 'crashmime --help')\n", name.c_str(),
+		suggestion.empty() ? "" : "; ", suggestion.c_str());
+	return kExitUsageError;
+}
 
 }  // namespace
 
@@ -30,22 +67,20 @@ RunProgram(const Args& words)
 		std::fputs(kUsage, stderr);
 		return kExitUsageError;
 	}
-	const std::string& command = words.front();
+	const std::string& word = words.front();
 	const Args args(words.begin() + 1, words.end());
-	if (command == "--help" || command == "-h" || command == "help") {
+	if (word == "--help" || word == "-help" || word == "-h" || word == "help") {
+		// `crashmime help run` is `crashmime run --help`.
+		if (word == "help" && !args.empty()) {
+			const Command* command = FindCommand(args.front());
+			return command != nullptr ? command->run({"--help"}) : UnknownCommand(args.front());
+		}
 		std::fputs(kUsage, stdout);
 		return kExitSuccess;
 	}
-	if (command == "render")
-		return RunRenderCommand(args);
-	if (command == "preview")
-		return RunPreviewCommand(args);
-	if (command == "config")
-		return RunConfigCommand(args);
-	if (command == "run")
-		return RunRunCommand(args);
-	std::fprintf(stderr, "crashmime: unknown command '%s' (try 'crashmime --help')\n", command.c_str());
-	return kExitUsageError;
+	if (const Command* command = FindCommand(word))
+		return command->run(args);
+	return UnknownCommand(word);
 }
 
 }  // namespace host

@@ -21,13 +21,15 @@ constexpr Size kDefaultPreviewSize{640, 480};
 constexpr Size kDefaultWindowSize{160, 120};
 
 const CommandDefinition kPreviewCommand{"preview",
-	"The preview that the preferences panel shows: in a small window, or one frame to --out.",
-	WithSaverOptions(SaverOptionsFor::Running, SingleDash::Rejected,
+	"Shows the preview that the preferences panel shows (the module's icon on blue) in a small window "
+	"until it is closed or Escape is pressed, or writes its first frame to a PNG file with --out.",
+	WithSaverOptions(SaverOptionsFor::Running,
 		{
 			{"size", OptionValue::Required, "WxH",
 				"size of the preview in pixels (default 160x120 in a window, 640x480 with --out)"},
 			{"out", OptionValue::Required, "FILE.png", "write the preview's first frame to a PNG file"},
-		})};
+		}),
+	CrashTypeHelp};
 
 int
 PreviewToFile(const ParsedOptions& options, const std::string& out)

@@ -27,16 +27,21 @@ constexpr int64 kMaxFrames = 1000000;
 constexpr Size kDefaultSize{640, 480};
 
 const CommandDefinition kRenderCommand{"render",
-	"A full run on simulated time, without a display: --frames ticks from host frame 0, each\n"
-	"frame as DIR/frame-NNNN.png and/or one animated GIF whose delays are the tick lengths.",
-	WithSaverOptions(SaverOptionsFor::Running, SingleDash::Rejected,
+	"Runs the saver without a display, on a clock of its own, and writes each frame as a PNG file "
+	"and/or all of them as one animated GIF that plays at the screen's own pace.",
+	WithSaverOptions(SaverOptionsFor::Running,
 		{
 			{"size", OptionValue::Required, "WxH", "size of the screen in pixels (default 640x480)"},
-			{"frames", OptionValue::Required, "K", "number of ticks to run, from 1 (default 1)"},
+			{"frames", OptionValue::Required, "K",
+				"how many frames to draw, from 1 (default 1); each screen keeps its own pace, from 0.05 to "
+				"0.4 seconds a frame"},
 			{"out", OptionValue::Required, "DIR", "write DIR/frame-0000.png, frame-0001.png, ..."},
 			{"gif", OptionValue::Required, "FILE", "write one animated GIF"},
-			{"start-time", OptionValue::Required, "T", "first reading of the clock, in seconds (default 0)"},
-		})};
+			{"start-time", OptionValue::Required, "T",
+				"the clock's first reading, in seconds (default 0); it picks the random screens, so the "
+				"same T gives the same pictures"},
+		}),
+	CrashTypeHelp};
 
 struct RenderRequest {
 	Size size = kDefaultSize;

@@ -20,21 +20,20 @@ namespace host {
 namespace {
 
 const CommandDefinition kRunCommand{"run",
-	"Run the saver on the display until a key, a mouse button or a mouse movement (in its own\n"
-	"windows), or SIGTERM or SIGINT. Full screen on every display unless told otherwise.\n"
-	"With --root, or when $XSCREENSAVER_WINDOW is set and no window is asked for, it draws into\n"
-	"the screen saver daemon's window ($XSCREENSAVER_WINDOW) or else the root window.",
-	WithSaverOptions(SaverOptionsFor::Running, SingleDash::Accepted,
+	"Runs the saver on the display, full screen on every display unless told otherwise, until a key, "
+	"a mouse button or a mouse movement, or SIGTERM or SIGINT.\n\n"
+	"With --root, or when $XSCREENSAVER_WINDOW is set and no window is asked for, it draws into the "
+	"screen saver daemon's window ($XSCREENSAVER_WINDOW), or else into the root window, and leaves the "
+	"keys and the mouse to the daemon.",
+	WithSaverOptions(SaverOptionsFor::Running,
 		{
 			{"windowed", OptionValue::Required, "WxH", "a window of this size instead of full screen"},
-			{"window-id", OptionValue::Required, "ID", "draw into this existing window (0x... or decimal)",
-				SingleDash::Accepted},
-			{"root", OptionValue::None, "", "draw into $XSCREENSAVER_WINDOW, or else the root window",
-				SingleDash::Accepted},
+			{"window-id", OptionValue::Required, "ID", "draw into this existing window (0x... or decimal)"},
+			{"root", OptionValue::None, "", "draw into $XSCREENSAVER_WINDOW, or else the root window"},
 			{"render-size", OptionValue::Required, "WxH",
-				"render at this size, shown scaled up by a whole factor with sharp pixels",
-				SingleDash::Accepted},
-		})};
+				"draw at this size and show it scaled up by a whole factor, with sharp pixels"},
+		}),
+	CrashTypeHelp};
 
 constexpr const char* kDaemonWindowVariable = "XSCREENSAVER_WINDOW";
 

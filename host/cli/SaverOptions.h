@@ -1,6 +1,6 @@
-// What the commands that load the module share: the --module, --type and
-// --interval rows of their option tables, the module named by --module, and
-// the --type and --interval values.
+// What the commands that load the module share: the --type, --interval and
+// --module rows of their option tables and the crash types' help, the module
+// named by --module, and the --type and --interval values.
 #pragma once
 
 #include <SupportDefs.h>
@@ -15,16 +15,17 @@
 
 namespace host {
 
-// How a command describes the three options in its help: the commands that
-// run the saver take any value for this one run; config takes only what the
-// settings panel offers, to be stored.
+// How a command describes --type and --interval in its help: for the one run
+// it starts, or to be stored (config).
 enum class SaverOptionsFor { Running, Configuring };
 
-// The --module, --type and --interval rows, followed by the command's own
-// `rows`. `daemonSpelling` says whether --type and --interval are also
-// accepted with a single dash, as screen saver daemons write them.
-std::vector<OptionDefinition> WithSaverOptions(
-	SaverOptionsFor use, SingleDash daemonSpelling, std::vector<OptionDefinition> rows = {});
+// The --type and --interval rows, followed by the command's own `rows`, then
+// --module.
+std::vector<OptionDefinition> WithSaverOptions(SaverOptionsFor use, std::vector<OptionDefinition> rows = {});
+
+// The end of the help of the commands above: the crash types by number, name
+// and menu label (read from the module that --module names, when it loads).
+std::string CrashTypeHelp(const ParsedOptions& options);
 
 // The module named by --module, else the R5 build beside crashmime; loaded when
 // it is first needed, and then kept (it must outlive every saver it made).
@@ -53,13 +54,15 @@ private:
 	std::optional<std::vector<std::string>> m_labels;
 };
 
-// --type as given: a number, which needs no module, or one of the labels of
-// the module's crash type menu; UsageError if it is neither. nullopt when the
-// option is not given, and when a label is given for a module that cannot be
-// loaded: the command's Get reports the module then, once its other options
-// have been checked.
+// --type as given: a number from 0 to 9, a name (CrashTypeNames.h) or a label
+// of the module's crash type menu, in any case; a UsageError that says what is
+// allowed, with the closest names, for anything else. nullopt when the option
+// is not given, and when a word that is no number or name is given for a
+// module that cannot be loaded: the command's Get reports the module then,
+// once its other options have been checked.
 std::optional<int32> TypeOption(const ParsedOptions& options, ModuleOption& module);
-// --interval as given (UsageError if malformed).
+// --interval as given: whole seconds, 10 to 300 in steps of 10, as the
+// settings' slider offers; a UsageError for anything else.
 std::optional<int32> IntervalOption(const ParsedOptions& options);
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <regex>
 #include <set>
 
 #include "TestSupport.h"
@@ -275,6 +276,13 @@ TEST(RenderCommandTest, BadInputGetsOneLineAndTheRightExitCode)
 		{{"preview", "--module", home / "text.so", "--out", home / "p.png"}, 1, "not an ELF"},
 		{{"preview", "--out", home / "missing/p.png"}, 1, "missing/p.png"},
 		{{"frobnicate"}, 2, "frobnicate"},
+		// Mistyped words: one short line with the closest names.
+		{{"rendr", "--out", out}, 2, "unknown command 'rendr'; did you mean render?"},
+		{{"help", "rnu"}, 2, "unknown command 'rnu'; did you mean run?"},
+		{{"render", "--tpye", "0", "--out", out}, 2, "unknown option '--tpye'; did you mean --type?"},
+		{{"run", "-tpye", "0"}, 2, "unknown option '-tpye'; did you mean -type?"},
+		{{"render", "--type", "amgia", "--out", out}, 2, "did you mean amiga?"},
+		{{"render", "--type", "Windows", "--out", out}, 2, "did you mean win9x or nt?"},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(testing::PrintToString(c.args));
@@ -302,14 +310,48 @@ TEST(RenderCommandTest, AnUnreadableModuleIsARuntimeError)
 	EXPECT_NE(result.err.find("cannot be read"), std::string::npos) << result.err;
 }
 
-TEST(RenderCommandTest, HelpListsTheOptions)
+TEST(RenderCommandTest, EveryCommandsHelpListsItsOptionsTheCrashTypesAndTheInterval)
 {
 	TempDir home;
-	for (const char* command : {"render", "preview"}) {
+	const char* const kTypeLines[] = {
+		"  0  win9x    Microsoft Windows 9x\n",
+		"  1  nt       Microsoft Windows NT\n",
+		"  2  sco      SCO UNIX\n",
+		"  3  sparc    SPARC Linux\n",
+		"  4  amiga    Commodore-Amiga AmigaDOS 1.3\n",
+		"  5  atari    Atari ST\n",
+		"  6  sadmac   Apple Mac OS (\"Sad Mac\")\n",
+		"  7  macsbug  Apple Mac OS (debugger); also macdebugger\n",
+		"  8  random   random: ",
+		"  9  cycle    random (cycle): ",
+	};
+	for (const char* command : {"run", "render", "preview", "config"}) {
+		SCOPED_TRACE(command);
 		const ProcessResult result = RunCrashmime({command, "--help"}, home);
 		EXPECT_EQ(result.exitCode, 0);
-		EXPECT_NE(result.out.find("--size"), std::string::npos);
-		EXPECT_NE(result.out.find("--module"), std::string::npos);
+		EXPECT_EQ(result.err, "");
+		for (const char* option : {"  --type TYPE ", "  --interval S ", "  --module PATH ", "  --help "})
+			EXPECT_NE(result.out.find(option), std::string::npos) << option << "\n" << result.out;
+		for (const char* line : kTypeLines)
+			EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
+		// Read as running text, whatever the wrapping.
+		const std::string text = std::regex_replace(result.out, std::regex("\\s+"), " ");
+		EXPECT_NE(text.find("10 to 300, in steps of 10"), std::string::npos) << result.out;
+		EXPECT_NE(result.out.find("one dash"), std::string::npos) << result.out;
+		for (const std::string& line : testing_support::SplitLines(result.out))
+			EXPECT_LE(line.size(), 80u) << line;
+		// `crashmime help COMMAND` says the same.
+		const ProcessResult viaHelp = RunCrashmime({"help", command}, home);
+		EXPECT_EQ(viaHelp.exitCode, 0);
+		EXPECT_EQ(viaHelp.out, result.out);
+	}
+	for (const std::vector<std::string>& args :
+		std::vector<std::vector<std::string>>{{"--help"}, {"help"}, {"-h"}}) {
+		const ProcessResult result = RunCrashmime(args, home);
+		EXPECT_EQ(result.exitCode, 0);
+		EXPECT_NE(result.out.find("crashmime help <command>"), std::string::npos) << result.out;
+		for (const std::string& line : testing_support::SplitLines(result.out))
+			EXPECT_LE(line.size(), 80u) << line;
 	}
 }
 

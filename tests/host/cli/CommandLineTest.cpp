@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <limits>
+#include <set>
+#include <sstream>
 
 #include "CommandLine.h"
+#include "CrashTypeNames.h"
+#include "CrashTypes.h"
 #include "SaverOptions.h"
 #include "TestSupport.h"
 
@@ -91,49 +96,169 @@ TEST(CommandLineValuesTest, Int64KeepsToItsBounds)
 	EXPECT_THROW(ParseInt64("99999999999999999999", "--frames", 1, 100), UsageError);
 }
 
-TEST(CommandLineValuesTest, CrashTypeIsANumberOrAMenuLabel)
+TEST(CommandLineValuesTest, CrashTypeIsANumberANameOrAMenuLabelInAnyCase)
 {
 	// The labels as the module's own settings panel shows them.
 	const std::vector<std::string> labels = ModuleOption(testing_support::R5ModulePath()).CrashTypeLabels();
 	ASSERT_EQ(labels.size(), 10u);
-	for (size_t i = 0; i < labels.size(); ++i)
-		EXPECT_EQ(CrashTypeOfLabel(labels[i], "--type", labels), int32(i)) << labels[i];
-	EXPECT_EQ(CrashTypeOfLabel("Apple Mac OS (\"Sad Mac\")", "--type", labels), 6);
+	for (size_t i = 0; i < labels.size(); ++i) {
+		EXPECT_EQ(CrashTypeOfLabel(labels[i], labels), int32(i)) << labels[i];
+		EXPECT_EQ(CrashTypeOfLabel(Lowered(labels[i]), labels), int32(i)) << labels[i];
+	}
+	EXPECT_EQ(CrashTypeOfLabel("APPLE MAC OS (\"SAD MAC\")", labels), 6);
+	for (const char* bad : {"SCO", "sco unix ", "random(cycle)", ""})
+		EXPECT_EQ(CrashTypeOfLabel(bad, labels), std::nullopt) << bad;
 	EXPECT_EQ(WholeNumber("-1"), -1);
 	EXPECT_EQ(WholeNumber("12"), 12);
 	EXPECT_EQ(WholeNumber("2147483647"), std::numeric_limits<int32>::max());
-	for (const char* bad : {"Random", "SCO", "sco unix", "2147483648", "", "9 "}) {
+	for (const char* bad : {"Random", "2147483648", "", "9 ", "0x9"})
 		EXPECT_EQ(WholeNumber(bad), std::nullopt) << bad;
-		EXPECT_THROW(CrashTypeOfLabel(bad, "--type", labels), UsageError) << bad;
+}
+
+// The command line's names follow the module's table of crash types: one per
+// row, in its order.
+TEST(CommandLineValuesTest, TheNamesFollowTheModulesCrashTypes)
+{
+	ASSERT_EQ(std::size(kCrashTypeNames), size_t(kCrashTypeCount));
+	const struct {
+		int32 type;
+		const char* name;
+	} expected[] = {
+		{kCrashWindows9x, "win9x"},
+		{kCrashWindowsNT, "nt"},
+		{kCrashSCO, "sco"},
+		{kCrashSparcLinux, "sparc"},
+		{kCrashAmiga, "amiga"},
+		{kCrashAtari, "atari"},
+		{kCrashSadMac, "sadmac"},
+		{kCrashMacsBug, "macsbug"},
+		{kCrashRandom, "random"},
+		{kCrashRandomCycle, "cycle"},
+	};
+	ASSERT_EQ(std::size(expected), size_t(kCrashTypeCount));
+	std::set<std::string> words;
+	for (const auto& e : expected) {
+		SCOPED_TRACE(kCrashTypes[e.type].label);
+		EXPECT_STREQ(kCrashTypeNames[e.type].name, e.name);
+		EXPECT_EQ(CrashTypeOfName(e.name), e.type);
+		EXPECT_TRUE(words.insert(e.name).second);
+		if (kCrashTypeNames[e.type].alias != nullptr) {
+			EXPECT_EQ(CrashTypeOfName(kCrashTypeNames[e.type].alias), e.type);
+			EXPECT_TRUE(words.insert(kCrashTypeNames[e.type].alias).second);
+		}
+	}
+}
+
+TEST(CommandLineValuesTest, TypeOptionTakesWhatThePanelOffersAndSuggestsForTheRest)
+{
+	const CommandDefinition command{"test", "", WithSaverOptions(SaverOptionsFor::Running)};
+	ModuleOption r5(testing_support::R5ModulePath());
+	const auto type = [&](const std::string& value) {
+		return TypeOption(ParseOptions(command, {"--type", value}), r5);
+	};
+	const struct {
+		const char* given;
+		int32 type;
+	} taken[] = {
+		{"0", 0},
+		{"9", 9},
+		{"+4", 4},
+		{"win9x", 0},
+		{"NT", 1},
+		{"Sco", 2},
+		{"sparc", 3},
+		{"AMIGA", 4},
+		{"atari", 5},
+		{"sadmac", 6},
+		{"macsbug", 7},
+		{"MacDebugger", 7},
+		{"random", 8},
+		{"cycle", 9},
+		{"SCO UNIX", 2},
+		{"random (cycle)", 9},
+		{"apple mac os (debugger)", 7},
+	};
+	for (const auto& t : taken)
+		EXPECT_EQ(type(t.given), t.type) << t.given;
+
+	const struct {
+		const char* given;
+		const char* says;
+	} refused[] = {
+		{"10", "0 to 9"},
+		{"-1", "0 to 9"},
+		{"2147483647", "0 to 9"},
+		{"2147483648", "give 0 to 9"},
+		{"amgia", "did you mean amiga?"},
+		{"sadmca", "did you mean sadmac?"},
+		{"Windows", "did you mean win9x or nt?"},
+		{"mac", "did you mean macsbug or sadmac?"},
+		{"random(cycle)", "did you mean cycle?"},
+		{"cycel", "did you mean cycle?"},
+		{"xyzzy", "give 0 to 9, a name such as sco or cycle, or a label"},
+		{"", "give 0 to 9"},
+	};
+	for (const auto& r : refused) {
+		SCOPED_TRACE(r.given);
+		try {
+			type(r.given);
+			ADD_FAILURE() << "accepted";
+		} catch (const UsageError& error) {
+			const std::string message = error.what();
+			EXPECT_EQ(message.rfind("--type: ", 0), 0u) << message;
+			EXPECT_NE(message.find(r.says), std::string::npos) << message;
+			EXPECT_LE(message.size(), 120u) << message;
+		}
+	}
+	EXPECT_EQ(TypeOption(ParseOptions(command, {}), r5), std::nullopt);
+}
+
+TEST(CommandLineValuesTest, IntervalIsWhatTheSliderOffers)
+{
+	const CommandDefinition command{"test", "", WithSaverOptions(SaverOptionsFor::Running)};
+	const auto interval = [&](const std::string& value) {
+		return IntervalOption(ParseOptions(command, {"--interval", value}));
+	};
+	for (int32 seconds = 10; seconds <= 300; seconds += 10)
+		EXPECT_EQ(interval(std::to_string(seconds)), seconds);
+	for (const char* bad :
+		{"0", "9", "-10", "5", "35", "301", "310", "2147483647", "1e2", "1.5", "", "ten"}) {
+		SCOPED_TRACE(bad);
+		try {
+			interval(bad);
+			ADD_FAILURE() << "accepted";
+		} catch (const UsageError& error) {
+			EXPECT_NE(std::string(error.what()).find("10 to 300 seconds, in steps of 10"), std::string::npos)
+				<< error.what();
+		}
 	}
 }
 
 TEST(CommandLineValuesTest, OnlyACrashTypeLabelNeedsTheModule)
 {
-	const CommandDefinition command{
-		"test", "", WithSaverOptions(SaverOptionsFor::Running, SingleDash::Rejected)};
+	const CommandDefinition command{"test", "", WithSaverOptions(SaverOptionsFor::Running)};
 	const auto type = [&](ModuleOption& module, const std::string& value) {
 		return TypeOption(ParseOptions(command, {"--type", value}), module);
 	};
-	// A module that cannot be loaded: a number is taken without it, and a
-	// label is left for the command to report the module when it loads it.
+	// A module that cannot be loaded: a number or a name is taken without it,
+	// and a label is left for the command to report the module when it loads it.
 	ModuleOption missing("/nonexistent/module");
 	EXPECT_EQ(type(missing, "3"), 3);
+	EXPECT_EQ(type(missing, "sco"), 2);
 	EXPECT_EQ(type(missing, "SCO UNIX"), std::nullopt);
 	EXPECT_THROW(missing.Get(), RuntimeError);
 
 	ModuleOption r5(testing_support::R5ModulePath());
 	EXPECT_EQ(type(r5, "SCO UNIX"), 2);
-	EXPECT_THROW(type(r5, "SCO"), UsageError);
-	EXPECT_EQ(TypeOption(ParseOptions(command, {}), r5), std::nullopt);
 }
 
 const CommandDefinition kTestCommand{"test", "a command for the tests",
 	{
 		{"size", OptionValue::Required, "WxH", "size"},
-		{"window-id", OptionValue::Required, "ID", "window", SingleDash::Accepted},
-		{"root", OptionValue::None, "", "root window", SingleDash::Accepted},
+		{"window-id", OptionValue::Required, "ID", "window"},
+		{"root", OptionValue::None, "", "root window"},
 		{"quiet", OptionValue::None, "", "no output"},
+		{"start-time", OptionValue::Required, "T", "start"},
 	}};
 
 TEST(CommandLineOptionsTest, AcceptsTheSpellingsEachOptionAllows)
@@ -151,6 +276,10 @@ TEST(CommandLineOptionsTest, AcceptsTheSpellingsEachOptionAllows)
 		{{"-window-id=42"}, "window-id", "42"},
 		{{"-root"}, "root", ""},
 		{{"--quiet"}, "quiet", ""},
+		// Every option, with one dash as with two.
+		{{"-size", "1x1"}, "size", "1x1"},
+		{{"-quiet"}, "quiet", ""},
+		{{"-start-time=5"}, "start-time", "5"},
 		{{"--size", "1x1", "--size", "2x2"}, "size", "2x2"},
 		{{"--size", "--quiet"}, "size", "--quiet"},
 	};
@@ -166,9 +295,9 @@ TEST(CommandLineOptionsTest, RejectsWhatNoOptionAllows)
 {
 	const std::vector<std::vector<std::string>> cases = {
 		{"--bogus"},
-		{"-size", "1x1"},
-		{"-quiet"},
+		{"-bogus"},
 		{"--size"},
+		{"-size"},
 		{"--quiet=yes"},
 		{"stray"},
 		{"-"},
@@ -186,10 +315,85 @@ TEST(CommandLineOptionsTest, RejectsWhatNoOptionAllows)
 	}
 }
 
+TEST(CommandLineOptionsTest, AMistypedOptionGetsTheClosestNames)
+{
+	const struct {
+		std::vector<std::string> args;
+		const char* says;
+	} cases[] = {
+		{{"--sise", "1x1"}, "unknown option '--sise'; did you mean --size?"},
+		{{"-sise", "1x1"}, "unknown option '-sise'; did you mean -size?"},
+		{{"--SIZE", "1x1"}, "did you mean --size?"},
+		{{"--start", "4"}, "did you mean --start-time?"},
+		{{"--quite"}, "did you mean --quiet?"},
+		{{"--hlep"}, "did you mean --help?"},
+		{{"--frobnicate"}, "unknown option '--frobnicate' (see 'crashmime test --help')"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.args));
+		try {
+			ParseOptions(kTestCommand, c.args);
+			ADD_FAILURE() << "accepted";
+		} catch (const UsageError& error) {
+			EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+		}
+	}
+}
+
+TEST(CommandLineOptionsTest, ClosestFindsSlipsAndBeginningsOnly)
+{
+	const std::vector<std::string> words{"render", "preview", "config", "run", "help"};
+	const struct {
+		const char* word;
+		std::vector<std::string> closest;
+	} cases[] = {
+		{"rendr", {"render"}},
+		{"RENDER", {"render"}},
+		{"previwe", {"preview"}},
+		{"conf", {"config"}},
+		{"rn", {"run"}},
+		{"ren", {"run", "render"}},
+		{"xyz", {}},
+		{"", {}},
+		{"r", {}},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(Closest(c.word, words), c.closest) << c.word;
+	EXPECT_EQ(DidYouMean({}), "");
+	EXPECT_EQ(DidYouMean({"a"}), "did you mean a?");
+	EXPECT_EQ(DidYouMean({"a", "b", "c"}), "did you mean a, b or c?");
+}
+
+TEST(CommandLineOptionsTest, HelpIsWrappedToEightyColumns)
+{
+	const CommandDefinition command{"test",
+		"A summary long enough to need more than one line of the help, so that it is wrapped at a blank.",
+		{{"size", OptionValue::Required, "WxH",
+			"a help text that is long enough that it must go on over a second line, and a third one too, "
+			"indented under the first"}}};
+	const std::string help = HelpText(command);
+	std::istringstream lines(help);
+	int continued = 0;
+	for (std::string line; std::getline(lines, line);) {
+		EXPECT_LE(line.size(), kHelpColumns) << line;
+		// Under the help column: two blanks, "--size WxH", two blanks.
+		if (line.rfind(std::string(14, ' ') + "line, and", 0) == 0)
+			++continued;
+	}
+	EXPECT_EQ(continued, 1) << help;
+	EXPECT_NE(help.find("  --size WxH  a help text"), std::string::npos) << help;
+	EXPECT_NE(help.find("one dash"), std::string::npos) << help;
+	EXPECT_EQ(Wrapped("a b c", 3, 0), "a b\nc\n");
+	EXPECT_EQ(Wrapped("a b c", 5, 2), "a b\n  c\n");
+	EXPECT_EQ(Wrapped("unbreakable", 4, 0), "unbreakable\n");
+}
+
 TEST(CommandLineOptionsTest, HelpStopsParsingAndListsEveryOption)
 {
 	const ParsedOptions options = ParseOptions(kTestCommand, {"--help", "--bogus"});
 	EXPECT_TRUE(options.HelpRequested());
+	for (const char* help : {"-h", "-help"})
+		EXPECT_TRUE(ParseOptions(kTestCommand, {"--size", "1x1", help}).HelpRequested()) << help;
 	const std::string help = HelpText(kTestCommand);
 	for (const OptionDefinition& option : kTestCommand.options)
 		EXPECT_NE(help.find("--" + option.name), std::string::npos);
