@@ -343,6 +343,33 @@ ParseInt64(const std::string& text, const std::string& option, int64 minimum, in
 	return value;
 }
 
+bigtime_t
+ParseSeconds(const std::string& text, const std::string& option, int64 maxSeconds)
+{
+	const auto fail = [&]() -> bigtime_t {
+		throw UsageError(option + ": " + Quoted(text) + " is not a number of seconds above 0 and up to " +
+						 std::to_string(maxSeconds) + ", such as 30 or 2.5");
+	};
+	const size_t point = text.find('.');
+	const std::string whole = text.substr(0, point);
+	const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+	const auto digits = [](const std::string& s) {
+		return s.find_first_not_of("0123456789") == std::string::npos;
+	};
+	if (whole.empty() || !digits(whole) || !digits(fraction) || fraction.size() > 6 ||
+		(point != std::string::npos && fraction.empty()) || whole.size() > 12) {
+		return fail();
+	}
+	int64 seconds = 0;
+	ParseWhole(whole, seconds);
+	int64 micros = 0;
+	ParseWhole((fraction + "000000").substr(0, 6), micros);
+	const bigtime_t total = seconds * 1000000 + micros;
+	if (total <= 0 || total > maxSeconds * 1000000)
+		return fail();
+	return total;
+}
+
 std::optional<int32>
 WholeNumber(const std::string& text)
 {

@@ -101,6 +101,9 @@ Size ParseSize(const std::string& text, const std::string& option);
 int32 ParseInt32(const std::string& text, const std::string& option);
 // Decimal int64 within [minimum, maximum].
 int64 ParseInt64(const std::string& text, const std::string& option, int64 minimum, int64 maximum);
+// A length of time in seconds, written as decimal digits with up to six after
+// a point ("30", "2.5"), more than 0 and at most `maxSeconds`; in microseconds.
+bigtime_t ParseSeconds(const std::string& text, const std::string& option, int64 maxSeconds);
 // Decimal with an optional sign, the whole int32 range; nullopt for anything else.
 std::optional<int32> WholeNumber(const std::string& text);
 // The crash type whose label in `labels` (the settings menu's, by crash type)

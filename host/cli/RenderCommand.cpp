@@ -24,6 +24,8 @@ namespace {
 
 // Far more than any screen needs to finish; keeps a typo from filling a disk.
 constexpr int64 kMaxFrames = 1000000;
+// Ten hours: under kMaxFrames frames at the fastest screen's 0.05 s a frame.
+constexpr int64 kMaxSeconds = 36000;
 constexpr Size kDefaultSize{640, 480};
 
 const CommandDefinition kRenderCommand{"render",
@@ -35,6 +37,8 @@ const CommandDefinition kRenderCommand{"render",
 			{"frames", OptionValue::Required, "K",
 				"how many frames to draw, from 1 (default 1); each screen keeps its own pace, from 0.05 to "
 				"0.4 seconds a frame"},
+			{"seconds", OptionValue::Required, "S",
+				"instead of --frames: draw the frames of S seconds of the screen's time, such as 30 or 2.5"},
 			{"out", OptionValue::Required, "DIR", "write DIR/frame-0000.png, frame-0001.png, ..."},
 			{"gif", OptionValue::Required, "FILE", "write one animated GIF"},
 			{"start-time", OptionValue::Required, "T",
@@ -46,6 +50,9 @@ const CommandDefinition kRenderCommand{"render",
 struct RenderRequest {
 	Size size = kDefaultSize;
 	int32 frames = 1;
+	// With --seconds: the frames that start within this much screen time, in
+	// microseconds, instead of `frames`.
+	std::optional<bigtime_t> length;
 	std::optional<std::string> outDir;
 	std::optional<std::string> gifPath;
 	int64 startSeconds = 0;
@@ -59,8 +66,12 @@ ReadRequest(const ParsedOptions& options, ModuleOption& module)
 	RenderRequest request;
 	if (const auto size = options.Get("size"))
 		request.size = ParseSize(*size, "--size");
+	if (options.Has("frames") && options.Has("seconds"))
+		throw UsageError("--frames and --seconds both say how long: give one");
 	if (const auto frames = options.Get("frames"))
 		request.frames = int32(ParseInt64(*frames, "--frames", 1, kMaxFrames));
+	if (const auto seconds = options.Get("seconds"))
+		request.length = ParseSeconds(*seconds, "--seconds", kMaxSeconds);
 	if (const auto start = options.Get("start-time")) {
 		// The clock reads whole seconds as an unsigned 32-bit number.
 		request.startSeconds = ParseInt64(*start, "--start-time", 0, 4294967295LL);
@@ -134,13 +145,24 @@ Render(const ParsedOptions& options)
 	// (with `module`) the code they came from.
 	const SimulatedTime time(request.startSeconds);
 	SaverPtr saver = MakeSaver(loaded, &settings);
+	int32 framesDrawn = 0;
 	{
 		SaverRun run(*saver, request.size.width, request.size.height);
 		if (run.Start(RunMode::Full) != B_OK)
 			throw StartError(RunMode::Full, loaded.Path());
 		FrameChanges changes(request.size.width, request.size.height);
 		std::string previousPng;
-		for (int32 frame = 0; frame < request.frames; ++frame) {
+		bigtime_t elapsed = 0;
+		const auto more = [&](int32 frame) {
+			if (!request.length)
+				return frame < request.frames;
+			if (elapsed >= *request.length)
+				return false;
+			if (frame >= kMaxFrames)
+				throw RuntimeError("the screen took more than " + std::to_string(kMaxFrames) + " frames");
+			return true;
+		};
+		for (int32 frame = 0; more(frame); ++frame) {
 			run.Tick();
 			// Nothing presents the damage in a render; drop it so it does not pile up.
 			run.Surface().TakeDamage();
@@ -159,6 +181,8 @@ Render(const ParsedOptions& options)
 					throw RuntimeError(error);
 			}
 			kit::AdvanceSimulatedClock(tick);
+			elapsed += tick;
+			framesDrawn = frame + 1;
 		}
 		run.Stop();
 	}
@@ -167,7 +191,7 @@ Render(const ParsedOptions& options)
 		throw RuntimeError(error);
 
 	if (request.outDir) {
-		std::printf("wrote %d frame%s to %s\n", int(request.frames), request.frames == 1 ? "" : "s",
+		std::printf("wrote %d frame%s to %s\n", int(framesDrawn), framesDrawn == 1 ? "" : "s",
 			request.outDir->c_str());
 	}
 	if (request.gifPath)

@@ -103,6 +103,43 @@ TEST(RenderCommandTest, WritesOneBlackPictureAFrameAndAGifTimedByTheTick)
 	EXPECT_FALSE(FileExists(gif + ".tmp"));
 }
 
+// --seconds counts screen time: each screen's frames last as long as its own
+// tick (Windows 0.05 s, SCO 0.1 s), and the GIF plays for that long.
+TEST(RenderCommandTest, SecondsDrawTheFramesOfThatMuchScreenTime)
+{
+	TempDir home;
+	const struct {
+		const char* type;
+		const char* seconds;
+		int frames;
+	} cases[] = {
+		{"win9x", "1", 20},
+		{"win9x", "2.5", 50},
+		{"win9x", "0.01", 1},
+		{"sco", "6", 60},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(std::string(c.type) + " " + c.seconds);
+		const std::string dir = home / (std::string(c.type) + c.seconds);
+		const std::string gif = dir + ".gif";
+		const ProcessResult result = RunCrashmime({"render", "--type", c.type, "--size", "32x24", "--seconds",
+													  c.seconds, "--out", dir, "--gif", gif},
+			home);
+		ASSERT_EQ(result.exitCode, 0) << Describe(result);
+		const std::string frames = c.frames == 1 ? "1 frame" : std::to_string(c.frames) + " frames";
+		EXPECT_EQ(result.out, "wrote " + frames + " to " + dir + "\nwrote " + gif + "\n");
+		EXPECT_TRUE(FileExists(Frame(dir, c.frames - 1)));
+		EXPECT_FALSE(FileExists(Frame(dir, c.frames)));
+		std::string error;
+		const auto gifFrames = ReadGif(gif, &error);
+		ASSERT_TRUE(gifFrames) << error;
+		int units = 0;
+		for (const auto& frame : *gifFrames)
+			units += frame.delayUnits;
+		EXPECT_EQ(units, c.frames * (std::string(c.type) == "sco" ? 10 : 5));
+	}
+}
+
 TEST(RenderCommandTest, GifAndPngFramesShowTheSamePictures)
 {
 	TempDir home;
@@ -245,6 +282,14 @@ TEST(RenderCommandTest, BadInputGetsOneLineAndTheRightExitCode)
 		{{"render", "--size=-640x480", "--out", out}, 2, "--size"},
 		{{"render", "--frames", "0", "--out", out}, 2, "--frames"},
 		{{"render", "--frames", "ten", "--out", out}, 2, "--frames"},
+		{{"render", "--frames", "3", "--seconds", "1", "--out", out}, 2, "--frames and --seconds"},
+		{{"render", "--seconds", "0", "--out", out}, 2, "--seconds: '0'"},
+		{{"render", "--seconds", "-1", "--out", out}, 2, "--seconds: '-1'"},
+		{{"render", "--seconds", "1e3", "--out", out}, 2, "--seconds: '1e3'"},
+		{{"render", "--seconds", ".5", "--out", out}, 2, "--seconds: '.5'"},
+		{{"render", "--seconds", "2.", "--out", out}, 2, "--seconds: '2.'"},
+		{{"render", "--seconds", "1.0000001", "--out", out}, 2, "--seconds"},
+		{{"render", "--seconds", "36000.5", "--out", out}, 2, "up to 36000"},
 		{{"render", "--type", "2147483648", "--out", out}, 2, "--type"},
 		{{"render", "--type", "Windows", "--out", out}, 2, "--type"},
 		{{"render", "--interval", "1.5", "--out", out}, 2, "--interval"},
