@@ -41,6 +41,8 @@ const CommandDefinition kRenderCommand{"render",
 				"instead of --frames: draw the frames of S seconds of the screen's time, such as 30 or 2.5"},
 			{"out", OptionValue::Required, "DIR", "write DIR/frame-0000.png, frame-0001.png, ..."},
 			{"gif", OptionValue::Required, "FILE", "write one animated GIF"},
+			{"loop", OptionValue::Required, "N",
+				"how many times the GIF plays: 0 for ever (the default), 1 once, up to 65536"},
 			{"start-time", OptionValue::Required, "T",
 				"the clock's first reading, in seconds (default 0); it picks the random screens, so the "
 				"same T gives the same pictures"},
@@ -55,6 +57,7 @@ struct RenderRequest {
 	std::optional<bigtime_t> length;
 	std::optional<std::string> outDir;
 	std::optional<std::string> gifPath;
+	int32 plays = GifWriter::kPlayForever;
 	int64 startSeconds = 0;
 	std::optional<int32> type;
 	std::optional<int32> interval;
@@ -84,6 +87,11 @@ ReadRequest(const ParsedOptions& options, ModuleOption& module)
 		throw UsageError("--gif: empty file name");
 	if (!request.outDir && !request.gifPath)
 		throw UsageError("nothing to write: give --out DIR and/or --gif FILE");
+	if (const auto loop = options.Get("loop")) {
+		request.plays = int32(ParseInt64(*loop, "--loop", 0, GifWriter::kMaxPlays));
+		if (!request.gifPath)
+			throw UsageError("--loop says how a GIF plays: give --gif FILE too");
+	}
 	request.type = TypeOption(options, module);
 	request.interval = IntervalOption(options);
 	return request;
@@ -137,7 +145,8 @@ Render(const ParsedOptions& options)
 
 	std::string error;
 	GifWriter gif;
-	if (request.gifPath && !gif.Open(*request.gifPath, request.size.width, request.size.height, error)) {
+	if (request.gifPath &&
+		!gif.Open(*request.gifPath, request.size.width, request.size.height, error, request.plays)) {
 		throw RuntimeError(error);
 	}
 

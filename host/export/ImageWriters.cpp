@@ -265,6 +265,19 @@ struct GifWriter::Encoder {
 		return EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, bytes) == GIF_OK;
 	}
 
+	// The application extension that browsers and viewers read as the number
+	// of times to play the animation again after the first: 0 for ever.
+	bool PutLoop(int32 plays)
+	{
+		const int32 repeats = plays == kPlayForever ? 0 : plays - 1;
+		static const char kNetscape[] = "NETSCAPE2.0";
+		const GifByteType count[3] = {1, GifByteType(repeats & 0xff), GifByteType((repeats >> 8) & 0xff)};
+		return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+			   EGifPutExtensionBlock(gif, sizeof kNetscape - 1, kNetscape) == GIF_OK &&
+			   EGifPutExtensionBlock(gif, sizeof count, count) == GIF_OK &&
+			   EGifPutExtensionTrailer(gif) == GIF_OK;
+	}
+
 	// A 1 x 1 frame of the transparent colour: shows nothing new, and carries
 	// delay beyond what one frame's delay field can hold.
 	bool PutHoldFrame(bigtime_t units)
@@ -292,11 +305,15 @@ GifWriter::IsOpen() const
 }
 
 bool
-GifWriter::Open(const std::string& path, int32 width, int32 height, std::string& error)
+GifWriter::Open(const std::string& path, int32 width, int32 height, std::string& error, int32 plays)
 {
 	if (width < 1 || height < 1 || width > 65535 || height > 65535) {
 		error = "cannot write " + path + ": a GIF cannot be " + std::to_string(width) + "x" +
 				std::to_string(height);
+		return false;
+	}
+	if (plays < 0 || plays > kMaxPlays) {
+		error = "cannot write " + path + ": a GIF cannot play " + std::to_string(plays) + " times";
 		return false;
 	}
 	auto encoder = std::make_unique<Encoder>();
@@ -310,7 +327,8 @@ GifWriter::Open(const std::string& path, int32 width, int32 height, std::string&
 		return false;
 	}
 	EGifSetGifVersion(encoder->gif, true);
-	if (EGifPutScreenDesc(encoder->gif, width, height, 8, 0, nullptr) != GIF_OK) {
+	if (EGifPutScreenDesc(encoder->gif, width, height, 8, 0, nullptr) != GIF_OK ||
+		(plays != 1 && !encoder->PutLoop(plays))) {
 		error = encoder->GifError(path);
 		return false;
 	}

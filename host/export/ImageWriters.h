@@ -37,7 +37,7 @@ bool WritePng(const std::string& path, const kit::Surface& surface, std::string&
 // touching other links to it.
 bool CopyOrLinkFile(const std::string& from, const std::string& path, std::string& error);
 
-// An animated GIF, played once. Each frame carries its own palette: the exact
+// An animated GIF. Each frame carries its own palette: the exact
 // colours when the frame has at most 256, else a 6 x 7 x 6 colour cube. A
 // frame's delay is known only when the next one arrives, so each encoded frame
 // waits (compressed, in memory) until then.
@@ -48,7 +48,10 @@ public:
 	GifWriter(const GifWriter&) = delete;
 	GifWriter& operator=(const GifWriter&) = delete;
 
-	bool Open(const std::string& path, int32 width, int32 height, std::string& error);
+	// `plays`: how many times a viewer plays the animation, kPlayForever (0)
+	// for ever; 1 writes no loop extension, which viewers take as once.
+	bool Open(
+		const std::string& path, int32 width, int32 height, std::string& error, int32 plays = kPlayForever);
 	// Adds a frame shown for `delay` microseconds. `changed` is the part that
 	// differs from the previous frame (the whole frame for the first one); only
 	// that part is encoded, over the previous frame.
@@ -65,6 +68,10 @@ public:
 
 	bool IsOpen() const;
 	int32 FramesWritten() const { return m_framesWritten; }
+
+	static constexpr int32 kPlayForever = 0;
+	// The loop extension counts the plays after the first, in 16 bits.
+	static constexpr int32 kMaxPlays = 65536;
 
 	// GIF delays are in hundredths of a second.
 	static constexpr bigtime_t kDelayUnit = 10000;

@@ -101,6 +101,8 @@ TEST(RenderCommandTest, WritesOneBlackPictureAFrameAndAGifTimedByTheTick)
 	EXPECT_EQ(frames->front().image.Count(kBlack), 64 * 48);
 	// Nothing but the outputs is left in the folders.
 	EXPECT_FALSE(FileExists(gif + ".tmp"));
+	// It plays for ever, by default, in browsers and viewers.
+	EXPECT_NE(ReadFile(gif).find("NETSCAPE2.0"), std::string::npos);
 }
 
 // --seconds counts screen time: each screen's frames last as long as its own
@@ -283,6 +285,9 @@ TEST(RenderCommandTest, BadInputGetsOneLineAndTheRightExitCode)
 		{{"render", "--frames", "0", "--out", out}, 2, "--frames"},
 		{{"render", "--frames", "ten", "--out", out}, 2, "--frames"},
 		{{"render", "--frames", "3", "--seconds", "1", "--out", out}, 2, "--frames and --seconds"},
+		{{"render", "--loop", "2", "--out", out}, 2, "--gif"},
+		{{"render", "--loop", "-1", "--gif", home / "l.gif"}, 2, "--loop"},
+		{{"render", "--loop", "65537", "--gif", home / "l.gif"}, 2, "--loop"},
 		{{"render", "--seconds", "0", "--out", out}, 2, "--seconds: '0'"},
 		{{"render", "--seconds", "-1", "--out", out}, 2, "--seconds: '-1'"},
 		{{"render", "--seconds", "1e3", "--out", out}, 2, "--seconds: '1e3'"},

@@ -262,6 +262,51 @@ TEST(ImageWritersTest, PaletteIsExactUpTo256Colours)
 	}
 }
 
+// The NETSCAPE2.0 loop extension right after the screen descriptor: the plays
+// after the first, or nullopt when the file has none.
+std::optional<int>
+LoopRepeats(const std::string& bytes)
+{
+	const std::string leader = std::string("\x21\xff\x0b", 3) + "NETSCAPE2.0" + std::string("\x03\x01", 2);
+	// 6 bytes of header and 7 of screen descriptor, with no global colour table.
+	if (bytes.compare(13, leader.size(), leader) != 0)
+		return std::nullopt;
+	const size_t at = 13 + leader.size();
+	EXPECT_EQ(bytes[at + 2], '\0') << "the block ends after its two bytes";
+	return uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8;
+}
+
+TEST(ImageWritersTest, GifLoopsForEverUnlessToldHowManyTimesToPlay)
+{
+	TempDir dir;
+	std::string error;
+	const struct {
+		int32 plays;
+		std::optional<int> repeats;
+	} cases[] = {
+		{GifWriter::kPlayForever, 0},
+		{1, std::nullopt},
+		{2, 1},
+		{3, 2},
+		{GifWriter::kMaxPlays, 65535},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.plays);
+		GifWriter gif;
+		ASSERT_TRUE(gif.Open(dir / "loop.gif", 8, 8, error, c.plays)) << error;
+		ASSERT_TRUE(gif.AddFrame(ScreenLike(8, 8), 100000, error)) << error;
+		ASSERT_TRUE(gif.Close(error)) << error;
+		EXPECT_EQ(LoopRepeats(testing_support::ReadFile(dir / "loop.gif")), c.repeats);
+		const auto frames = ReadGif(dir / "loop.gif", &error);
+		ASSERT_TRUE(frames) << error;
+		EXPECT_EQ(frames->size(), 1u);
+	}
+	GifWriter gif;
+	EXPECT_FALSE(gif.Open(dir / "never.gif", 8, 8, error, -1));
+	EXPECT_FALSE(gif.Open(dir / "never.gif", 8, 8, error, GifWriter::kMaxPlays + 1));
+	EXPECT_FALSE(testing_support::FileExists(dir / "never.gif"));
+}
+
 TEST(ImageWritersTest, GifFailuresAreReported)
 {
 	TempDir dir;
