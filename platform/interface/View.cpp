@@ -219,6 +219,11 @@ void
 BView::SetViewColor(rgb_color color)
 {
 	m_viewColor = color;
+	// Only a root view on a surface of its own has the surface's listener.
+	if (m_surface != nullptr) {
+		if (kit::ViewColorListener* listener = m_surface->GetViewColorListener())
+			listener->ViewColorSet(color);
+	}
 	kit::DrawTarget target;
 	if (SurfaceRecords(Surface()) && GetTarget(target)) {
 		kit::DrawRecord record = target.MakeRecord(kit::DrawOp::SetViewColor);

@@ -298,6 +298,35 @@ TEST_F(ViewTest, InvalidateErasesToTheViewColourThenRedrawsTheTree)
 	EXPECT_EQ(root.surface.TakeDamage(), (std::vector<kit::IntRect>{{0, 0, 7, 3}}));
 }
 
+// A host's stage: the root view on part of the surface erases only its own
+// frame, and the surface's listener hears each view colour the root view is
+// given (not its children's), so that the host can paint the rest.
+TEST(ViewOnPartOfASurfaceTest, ErasesItsFrameAndTellsTheListenerItsViewColour)
+{
+	struct Colours : kit::ViewColorListener {
+		void ViewColorSet(rgb_color color) override { heard.push_back(color); }
+		std::vector<rgb_color> heard;
+	};
+	RootView root(8, 4);
+	Colours colours;
+	root.surface.SetViewColorListener(&colours);
+	root.view.MoveTo(2, 1);
+	root.view.ResizeTo(3, 1);
+	auto* child = new BView(BRect(0, 0, 1, 1), "child", 0, 0);
+	root.view.AddChild(child);
+
+	root.view.SetViewColor(kBlue);
+	child->SetViewColor(kBlue);
+	root.view.Invalidate();
+	EXPECT_EQ(InkMap(root.surface, kBlue), "........|..####..|..####..|........|");
+	root.view.SetViewColor(kRed);
+	root.surface.SetViewColorListener(nullptr);
+	root.view.SetViewColor(kWhite);
+	ASSERT_EQ(colours.heard.size(), 2u);
+	EXPECT_TRUE(testing_support::SameRgb(colours.heard[0], kBlue));
+	EXPECT_TRUE(testing_support::SameRgb(colours.heard[1], kRed));
+}
+
 TEST_F(ViewTest, ChildrenAreOwnedAndRemovable)
 {
 	static int destroyed = 0;

@@ -32,6 +32,15 @@ struct IntRect {
 
 class Surface;
 
+// Told when a surface's root view (the view given to AttachSurface) has its
+// view colour set: a host that shows the view on part of a larger picture
+// paints the rest of the picture in it. Called on the thread that set it.
+class ViewColorListener {
+public:
+	virtual ~ViewColorListener() = default;
+	virtual void ViewColorSet(rgb_color color) = 0;
+};
+
 // Shows a surface somewhere (a window, an image file). Present gets the surface
 // and the damaged rectangles, all within the surface.
 class Presenter {
@@ -107,6 +116,9 @@ public:
 	// damage is kept for the host's next TakeDamage.
 	void Sync();
 
+	void SetViewColorListener(ViewColorListener* listener) { m_viewColorListener = listener; }
+	ViewColorListener* GetViewColorListener() const { return m_viewColorListener; }
+
 	void SetRecording(Recording recording) { m_recording = recording; }
 	bool IsRecording() const { return m_recording == Recording::On; }
 	void Record(DrawRecord record);
@@ -134,6 +146,7 @@ private:
 	std::vector<uint8_t, CacheLineAllocator<uint8_t>> m_pixels;
 	std::vector<IntRect> m_damage;
 	Presenter* m_presenter = nullptr;
+	ViewColorListener* m_viewColorListener = nullptr;
 	Recording m_recording = Recording::Off;
 	std::vector<DrawRecord> m_records;
 	// Guards the damage and the record: a window's views and a preview may draw
@@ -142,7 +155,8 @@ private:
 };
 
 // Makes `view` a root view drawing into `surface` (or detaches it with nullptr).
-// The view's frame should be (0, 0, width - 1, height - 1).
+// The view's frame is where it lies on the surface, in whole pixels: all of it,
+// or a part (a host's stage), outside which the view draws nothing.
 void AttachSurface(BView& view, Surface* surface);
 
 }  // namespace kit
