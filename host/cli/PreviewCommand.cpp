@@ -27,6 +27,7 @@ const CommandDefinition kPreviewCommand{"preview",
 		{
 			{"size", OptionValue::Required, "WxH",
 				"size of the preview in pixels (default 160x120 in a window, 640x480 with --out)"},
+			AspectRow(),
 			{"out", OptionValue::Required, "FILE.png", "write the preview's first frame to a PNG file"},
 		}),
 	CrashTypeHelp};
@@ -35,6 +36,7 @@ int
 PreviewToFile(const ParsedOptions& options, const std::string& out)
 {
 	const Size size = options.Get("size") ? ParseSize(*options.Get("size"), "--size") : kDefaultPreviewSize;
+	const Aspect aspect = AspectOption(options);
 	if (out.empty())
 		throw UsageError("--out: empty file name");
 	ModuleOption module(options);
@@ -46,7 +48,7 @@ PreviewToFile(const ParsedOptions& options, const std::string& out)
 	SaverPtr saver = MakeSaver(loaded, &settings);
 	std::string error;
 	{
-		SaverRun run(*saver, size.width, size.height);
+		SaverRun run(*saver, size, aspect);
 		if (run.Start(RunMode::Preview) != B_OK)
 			throw StartError(RunMode::Preview, loaded.Path());
 		run.Tick();
@@ -64,6 +66,7 @@ int
 PreviewInWindow(const ParsedOptions& options)
 {
 	const Size size = options.Get("size") ? ParseSize(*options.Get("size"), "--size") : kDefaultWindowSize;
+	const Aspect aspect = AspectOption(options);
 	ModuleOption module(options);
 	const std::optional<int32> interval = IntervalOption(options);
 	const std::optional<int32> type = TypeOption(options, module);
@@ -74,6 +77,7 @@ PreviewInWindow(const ParsedOptions& options)
 	SdlRequest request;
 	request.windowed = size;
 	request.mode = RunMode::Preview;
+	request.aspect = aspect;
 	return live.RunInSdlWindows(loaded, settings, request, signals);
 }
 

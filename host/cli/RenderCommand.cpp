@@ -34,6 +34,7 @@ const CommandDefinition kRenderCommand{"render",
 	WithSaverOptions(SaverOptionsFor::Running,
 		{
 			{"size", OptionValue::Required, "WxH", "size of the screen in pixels (default 640x480)"},
+			AspectRow(),
 			{"frames", OptionValue::Required, "K",
 				"how many frames to draw, from 1 (default 1); each screen keeps its own pace, from 0.05 to "
 				"0.4 seconds a frame"},
@@ -51,6 +52,7 @@ const CommandDefinition kRenderCommand{"render",
 
 struct RenderRequest {
 	Size size = kDefaultSize;
+	Aspect aspect = Aspect::FourToThree;
 	int32 frames = 1;
 	// With --seconds: the frames that start within this much screen time, in
 	// microseconds, instead of `frames`.
@@ -69,6 +71,7 @@ ReadRequest(const ParsedOptions& options, ModuleOption& module)
 	RenderRequest request;
 	if (const auto size = options.Get("size"))
 		request.size = ParseSize(*size, "--size");
+	request.aspect = AspectOption(options);
 	if (options.Has("frames") && options.Has("seconds"))
 		throw UsageError("--frames and --seconds both say how long: give one");
 	if (const auto frames = options.Get("frames"))
@@ -156,7 +159,7 @@ Render(const ParsedOptions& options)
 	SaverPtr saver = MakeSaver(loaded, &settings);
 	int32 framesDrawn = 0;
 	{
-		SaverRun run(*saver, request.size.width, request.size.height);
+		SaverRun run(*saver, request.size, request.aspect);
 		if (run.Start(RunMode::Full) != B_OK)
 			throw StartError(RunMode::Full, loaded.Path());
 		FrameChanges changes(request.size.width, request.size.height);

@@ -30,8 +30,11 @@ const CommandDefinition kRunCommand{"run",
 			{"windowed", OptionValue::Required, "WxH", "a window of this size instead of full screen"},
 			{"window-id", OptionValue::Required, "ID", "draw into this existing window (0x... or decimal)"},
 			{"root", OptionValue::None, "", "draw into $XSCREENSAVER_WINDOW, or else the root window"},
+			AspectRow(),
 			{"render-size", OptionValue::Required, "WxH",
-				"draw at this size and show it scaled up by a whole factor, with sharp pixels"},
+				"draw at this size and show all of it with sharp pixels, scaled by a whole factor: up, or "
+				"down "
+				"when it is larger than the window"},
 		}),
 	CrashTypeHelp};
 
@@ -86,6 +89,7 @@ Run(const ParsedOptions& options)
 	std::optional<Size> windowed;
 	if (const auto size = options.Get("windowed"))
 		windowed = ParseSize(*size, "--windowed");
+	const Aspect aspect = AspectOption(options);
 	std::optional<EmbedRequest> embed = EmbedTarget(options);
 
 	ModuleOption module(options);
@@ -97,9 +101,14 @@ Run(const ParsedOptions& options)
 	const StopSignals signals;
 	if (embed) {
 		embed->renderSize = renderSize;
+		embed->aspect = aspect;
 		return live.RunEmbedded(loaded, settings, *embed, signals);
 	}
-	return live.RunInSdlWindows(loaded, settings, SdlRequest{windowed, renderSize}, signals);
+	SdlRequest request;
+	request.windowed = windowed;
+	request.renderSize = renderSize;
+	request.aspect = aspect;
+	return live.RunInSdlWindows(loaded, settings, request, signals);
 }
 
 }  // namespace

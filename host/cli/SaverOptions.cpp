@@ -187,4 +187,23 @@ IntervalOption(const ParsedOptions& options)
 	return seconds;
 }
 
+OptionDefinition
+AspectRow()
+{
+	return {"aspect", OptionValue::Required, "4:3|fill",
+		"4:3: the screens keep their shape, with bars in their colour on other screens (default); "
+		"fill: stretched to the whole screen"};
+}
+
+Aspect
+AspectOption(const ParsedOptions& options)
+{
+	const std::optional<std::string> text = options.Get("aspect");
+	if (!text || *text == "4:3")
+		return Aspect::FourToThree;
+	if (Lowered(*text) == "fill")
+		return Aspect::Fill;
+	throw UsageError("--aspect: '" + *text + "' is not 4:3 or fill");
+}
+
 }  // namespace host

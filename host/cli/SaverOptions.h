@@ -1,6 +1,7 @@
 // What the commands that load the module share: the --type, --interval and
 // --module rows of their option tables and the crash types' help, the module
-// named by --module, and the --type and --interval values.
+// named by --module, and the --type and --interval values; and the --aspect of
+// the commands that show a screen.
 #pragma once
 
 #include <SupportDefs.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "common/Stage.h"
 #include "run/ModuleLoader.h"
 
 namespace host {
@@ -64,5 +66,11 @@ std::optional<int32> TypeOption(const ParsedOptions& options, ModuleOption& modu
 // --interval as given: whole seconds, 10 to 300 in steps of 10, as the
 // settings' slider offers; a UsageError for anything else.
 std::optional<int32> IntervalOption(const ParsedOptions& options);
+
+// The --aspect row of the commands that show a screen.
+OptionDefinition AspectRow();
+// --aspect as given: "4:3" (the default when it is not given) or "fill", in
+// any case; UsageError for anything else.
+Aspect AspectOption(const ParsedOptions& options);
 
 }  // namespace host

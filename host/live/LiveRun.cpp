@@ -26,9 +26,9 @@ MillisecondsUntil(LiveClock::time_point due, LiveClock::time_point now)
 	return int(std::min<long long>((micros + 999) / 1000, kMaxWait));
 }
 
-LiveScreen::LiveScreen(
-	const LoadedModule& module, const BMessage& settings, kit::Presenter& presenter, RunMode mode)
-	: m_module(module), m_presenter(presenter), m_mode(mode)
+LiveScreen::LiveScreen(const LoadedModule& module, const BMessage& settings, kit::Presenter& presenter,
+	RunMode mode, kit::ViewColorListener* surround)
+	: m_module(module), m_presenter(presenter), m_mode(mode), m_surround(surround)
 {
 	// The module may keep or change the message it is given; each saver gets its own.
 	BMessage copy(settings);
@@ -42,12 +42,13 @@ LiveScreen::~LiveScreen()
 }
 
 void
-LiveScreen::Start(Size size, LiveClock::time_point now)
+LiveScreen::Start(Size size, Aspect aspect, LiveClock::time_point now)
 {
 	Stop();
 	m_size = size;
-	m_run = std::make_unique<SaverRun>(*m_saver, size.width, size.height);
+	m_run = std::make_unique<SaverRun>(*m_saver, size, aspect);
 	m_run->Surface().SetPresenter(&m_presenter);
+	m_run->SetSurroundListener(m_surround);
 	if (m_run->Start(m_mode) != B_OK) {
 		m_run.reset();
 		throw StartError(m_mode, m_module.Path());

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "common/Geometry.h"
+#include "common/Stage.h"
 #include "run/ModuleLoader.h"
 #include "run/SaverRun.h"
 
@@ -48,18 +49,20 @@ int MillisecondsUntil(LiveClock::time_point due, LiveClock::time_point now);
 
 // One saver instance made by the module from the run's settings, running a
 // full run (or the preview) on a surface shown through `presenter`. The module
-// must outlive it.
+// must outlive it. `surround`, if given, is told each new colour around the
+// run's view (SaverRun::SetSurroundListener).
 class LiveScreen {
 public:
 	LiveScreen(const LoadedModule& module, const BMessage& settings, kit::Presenter& presenter,
-		RunMode mode = RunMode::Full);
+		RunMode mode = RunMode::Full, kit::ViewColorListener* surround = nullptr);
 	~LiveScreen();  // StopSaver, then the saver is deleted
 	LiveScreen(const LiveScreen&) = delete;
 	LiveScreen& operator=(const LiveScreen&) = delete;
 
-	// Starts a run at `size`, its first tick due at `now`, after stopping the
-	// one before if any (a resize). RuntimeError if StartSaver fails.
-	void Start(Size size, LiveClock::time_point now);
+	// Starts a run on a surface of `size` with the view on its stage for
+	// `aspect`, its first tick due at `now`, after stopping the one before if
+	// any (a resize). RuntimeError if StartSaver fails.
+	void Start(Size size, Aspect aspect, LiveClock::time_point now);
 	// Ticks once if the tick is due: Draw, then the damage left over is
 	// presented. Returns whether it ticked.
 	bool TickIfDue(LiveClock::time_point now);
@@ -69,6 +72,9 @@ public:
 	bool Running() const { return m_run != nullptr; }
 	LiveClock::time_point Due() const { return m_schedule.Due(); }
 	Size RunSize() const { return m_size; }
+	// The colour around the run's view (SaverRun::SurroundColor); black when
+	// no run is going.
+	rgb_color SurroundColor() const { return m_run ? m_run->SurroundColor() : rgb_color{0, 0, 0, 255}; }
 	// The surface of the current run; only while Running().
 	kit::Surface& Surface() { return m_run->Surface(); }
 	int32 Frame() const { return m_run ? m_run->Frame() : 0; }
@@ -77,6 +83,7 @@ private:
 	const LoadedModule& m_module;
 	kit::Presenter& m_presenter;
 	RunMode m_mode;
+	kit::ViewColorListener* m_surround;
 	SaverPtr m_saver;
 	std::unique_ptr<SaverRun> m_run;  // destroyed (StopSaver) before m_saver
 	TickSchedule m_schedule{LiveClock::time_point{}};

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "common/Stage.h"
+
 namespace host {
 
 namespace {
@@ -73,19 +75,34 @@ Intersect(const kit::IntRect& a, const kit::IntRect& b)
 		std::min(a.bottom, b.bottom)};
 }
 
+int32_t
+CeilDivide(int32_t a, int32_t b)
+{
+	return (a + b - 1) / b;
+}
+
 }  // namespace
 
 Placement
 PlaceRender(Size renderSize, Size windowSize)
 {
 	Placement placement;
-	if (renderSize.width > 0 && renderSize.height > 0) {
-		placement.factor = std::max<int32_t>(
-			1, std::min(windowSize.width / renderSize.width, windowSize.height / renderSize.height));
+	const int32_t width = windowSize.width;
+	const int32_t height = windowSize.height;
+	if (renderSize.width <= 0 || renderSize.height <= 0 || width <= 0 || height <= 0)
+		return placement;
+	placement.factor = std::min(width / renderSize.width, height / renderSize.height);
+	if (placement.factor < 1) {
+		placement.factor = 1;
+		placement.divisor =
+			std::max(CeilDivide(renderSize.width, width), CeilDivide(renderSize.height, height));
 	}
-	// Halves toward zero, so a cropped render loses its extra column on the right.
-	placement.left = (windowSize.width - renderSize.width * placement.factor) / 2;
-	placement.top = (windowSize.height - renderSize.height * placement.factor) / 2;
+	// Shown, every divisor-th pixel from the first: ceil(size / divisor) of them.
+	const int32_t shownWidth = CeilDivide(renderSize.width, placement.divisor) * placement.factor;
+	const int32_t shownHeight = CeilDivide(renderSize.height, placement.divisor) * placement.factor;
+	// Halves toward zero: an odd pixel left over goes to the right or bottom.
+	placement.left = (width - shownWidth) / 2;
+	placement.top = (height - shownHeight) / 2;
 	return placement;
 }
 
@@ -94,9 +111,22 @@ Placement::ToWindow(const kit::IntRect& rect, Size windowSize) const
 {
 	if (rect.IsEmpty())
 		return kit::IntRect{};
-	const kit::IntRect scaled{left + rect.left * factor, top + rect.top * factor,
-		left + (rect.right + 1) * factor - 1, top + (rect.bottom + 1) * factor - 1};
+	// Scaled down, the window pixels whose sample falls in the rectangle.
+	const kit::IntRect sampled{CeilDivide(rect.left, divisor), CeilDivide(rect.top, divisor),
+		rect.right / divisor, rect.bottom / divisor};
+	if (sampled.IsEmpty())
+		return kit::IntRect{};
+	const kit::IntRect scaled{left + sampled.left * factor, top + sampled.top * factor,
+		left + (sampled.right + 1) * factor - 1, top + (sampled.bottom + 1) * factor - 1};
 	return Intersect(scaled, kit::IntRect{0, 0, windowSize.width - 1, windowSize.height - 1});
+}
+
+std::vector<kit::IntRect>
+BorderAround(const Placement& placement, Size renderSize, Size windowSize)
+{
+	const kit::IntRect render{0, 0, renderSize.width - 1, renderSize.height - 1};
+	return Surround(kit::IntRect{0, 0, windowSize.width - 1, windowSize.height - 1},
+		placement.ToWindow(render, windowSize));
 }
 
 uint32_t
@@ -116,6 +146,7 @@ BlitScaled(const kit::Surface& surface, const kit::IntRect& rect, const Placemen
 	const PixelLayout& layout = target.layout;
 	const int bytes = layout.bytesPerPixel;
 	const int32_t factor = placement.factor;
+	const int32_t divisor = placement.divisor;
 	const Packer packer(layout);
 	// The common window format: stored as the machine's own 32-bit word.
 	const bool fourBytesLsb =
@@ -125,7 +156,7 @@ BlitScaled(const kit::Surface& surface, const kit::IntRect& rect, const Placemen
 	// every block is converted, the others of the block are copies of it.
 	for (int32_t y = window.top; y <= window.bottom; ++y) {
 		uint8_t* row = target.data + size_t(y) * target.stride;
-		const int32_t sourceY = (y - placement.top) / factor;
+		const int32_t sourceY = (y - placement.top) / factor * divisor;
 		const bool firstOfBlock = (y - placement.top) % factor == 0 || y == window.top;
 		if (!firstOfBlock) {
 			std::memcpy(row + size_t(window.left) * bytes, row - target.stride + size_t(window.left) * bytes,
@@ -138,7 +169,7 @@ BlitScaled(const kit::Surface& surface, const kit::IntRect& rect, const Placemen
 		uint32_t pixel = packer.Pack(0, 0, 0);
 		bool packed = false;
 		for (int32_t x = window.left; x <= window.right; ++x) {
-			const int32_t sourceX = (x - placement.left) / factor;
+			const int32_t sourceX = (x - placement.left) / factor * divisor;
 			if (sourceX != lastX) {
 				// Runs of one colour are the rule on these screens: convert once per run.
 				uint32_t rgba;
@@ -164,16 +195,27 @@ BlitScaled(const kit::Surface& surface, const kit::IntRect& rect, const Placemen
 void
 ClearTarget(const PixelTarget& target)
 {
-	const uint32_t black = PackPixel(target.layout, 0, 0, 0);
+	FillTarget(target, {kit::IntRect{0, 0, target.width - 1, target.height - 1}}, rgb_color{0, 0, 0, 255});
+}
+
+void
+FillTarget(const PixelTarget& target, const std::vector<kit::IntRect>& rects, rgb_color color)
+{
+	const uint32_t pixel = PackPixel(target.layout, color.red, color.green, color.blue);
 	const int bytes = target.layout.bytesPerPixel;
-	for (int32_t y = 0; y < target.height; ++y) {
-		uint8_t* row = target.data + size_t(y) * target.stride;
-		if (black == 0) {
-			std::memset(row, 0, size_t(target.width) * bytes);
-			continue;
+	const kit::IntRect bounds{0, 0, target.width - 1, target.height - 1};
+	for (const kit::IntRect& rect : rects) {
+		const kit::IntRect area = Intersect(rect, bounds);
+		for (int32_t y = area.top; y <= area.bottom; ++y) {
+			uint8_t* row = target.data + size_t(y) * target.stride + size_t(area.left) * bytes;
+			const size_t count = size_t(area.right - area.left + 1);
+			if (pixel == 0) {
+				std::memset(row, 0, count * bytes);
+				continue;
+			}
+			for (size_t x = 0; x < count; ++x)
+				StorePixel(row + x * bytes, pixel, bytes, target.layout.byteOrder);
 		}
-		for (int32_t x = 0; x < target.width; ++x)
-			StorePixel(row + size_t(x) * bytes, black, bytes, target.layout.byteOrder);
 	}
 }
 

@@ -1,6 +1,7 @@
 // Copying parts of the RGBA surface into a window's own pixel format, scaled up
 // by a whole factor with sharp pixels (each surface pixel becomes a factor x
-// factor block). Used by both live presenters: SDL's window surface and the X
+// factor block) or down by a whole divisor (every divisor-th pixel of every
+// divisor-th row). Used by both live presenters: SDL's window surface and the X
 // image of a screen saver daemon's window.
 #pragma once
 
@@ -8,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "common/Geometry.h"
 
@@ -37,19 +39,28 @@ struct PixelTarget {
 	PixelLayout layout;
 };
 
-// Where a render of renderSize sits in a window of windowSize: scaled by the
-// largest whole factor at which it fits (1 when it does not fit at all, and
-// then cropped), centred.
+// Where a render sits in a window: window pixel (x, y) shows render pixel
+// ((x - left) / factor * divisor, (y - top) / factor * divisor). One of factor
+// and divisor is 1.
 struct Placement {
 	int32_t factor = 1;
-	int32_t left = 0;  // of the scaled render in the window; negative when cropped
+	int32_t left = 0;  // of the scaled render in the window
 	int32_t top = 0;
+	int32_t divisor = 1;
 
-	// A rectangle of the render in window pixels, clipped to the window.
+	// A rectangle of the render in window pixels, clipped to the window: the
+	// window pixels that show any of it.
 	kit::IntRect ToWindow(const kit::IntRect& rect, Size windowSize) const;
 };
 
+// A render of renderSize shown whole in a window of windowSize, centred:
+// scaled up by the largest whole factor at which it fits, or, when it is
+// larger than the window, down by the smallest whole divisor at which it fits.
 Placement PlaceRender(Size renderSize, Size windowSize);
+
+// The window pixels around a render of renderSize shown at `placement`: where
+// the presenter shows the run's surround colour.
+std::vector<kit::IntRect> BorderAround(const Placement& placement, Size renderSize, Size windowSize);
 
 // The pixel value of a colour in `layout`.
 uint32_t PackPixel(const PixelLayout& layout, uint8_t red, uint8_t green, uint8_t blue);
@@ -59,7 +70,10 @@ uint32_t PackPixel(const PixelLayout& layout, uint8_t red, uint8_t green, uint8_
 void BlitScaled(const kit::Surface& surface, const kit::IntRect& rect, const Placement& placement,
 	const PixelTarget& target);
 
-// Fills the whole target with black: the border around a scaled render.
+// Fills the whole target with black.
 void ClearTarget(const PixelTarget& target);
+// Fills rectangles of the target (clipped to it) with a colour: the border
+// around a scaled render.
+void FillTarget(const PixelTarget& target, const std::vector<kit::IntRect>& rects, rgb_color color);
 
 }  // namespace host

@@ -24,8 +24,8 @@ LayoutOf(const SDL_PixelFormat& format)
 
 }  // namespace
 
-SdlOutput::SdlOutput(SDL_Window* window, std::optional<Size> renderSize)
-	: m_window(window), m_renderSize(renderSize)
+SdlOutput::SdlOutput(SDL_Window* window, std::optional<Size> renderSize, Aspect aspect)
+	: m_window(window), m_renderSize(renderSize), m_aspect(aspect)
 {}
 
 Size
@@ -40,9 +40,11 @@ SdlOutput::WindowSize() const
 void
 SdlOutput::StartRun(const LoadedModule& module, const BMessage& settings, RunMode mode)
 {
-	if (m_screen == nullptr)
-		m_screen = std::make_unique<LiveScreen>(module, settings, *this, mode);
-	m_screen->Start(WantedRunSize(), LiveClock::now());
+	if (m_screen == nullptr) {
+		kit::ViewColorListener* border = this;
+		m_screen = std::make_unique<LiveScreen>(module, settings, *this, mode, border);
+	}
+	m_screen->Start(WantedRunSize(), m_aspect, LiveClock::now());
 	RepaintAll();
 }
 
@@ -68,8 +70,7 @@ SdlOutput::WithTarget(SDL_Surface* target, Body&& body)
 	pixels.height = target->h;
 	pixels.stride = size_t(target->pitch);
 	pixels.layout = LayoutOf(*target->format);
-	const Size runSize = m_screen->RunSize();
-	body(pixels, PlaceRender(runSize, Size{target->w, target->h}));
+	body(pixels, PlaceRender(m_screen->RunSize(), Size{target->w, target->h}));
 	if (SDL_MUSTLOCK(target))
 		SDL_UnlockSurface(target);
 }
@@ -84,10 +85,31 @@ SdlOutput::RepaintAll()
 		return;
 	const kit::Surface& surface = m_screen->Surface();
 	WithTarget(target, [&](const PixelTarget& pixels, const Placement& placement) {
-		ClearTarget(pixels);
+		FillTarget(pixels, BorderAround(placement, m_screen->RunSize(), Size{pixels.width, pixels.height}),
+			m_screen->SurroundColor());
 		BlitScaled(surface, surface.Bounds(), placement, pixels);
 	});
 	SDL_UpdateWindowSurface(m_window.get());
+}
+
+void
+SdlOutput::ViewColorSet(rgb_color color)
+{
+	SDL_Surface* target = SDL_GetWindowSurface(m_window.get());
+	if (target == nullptr)
+		return;
+	std::vector<SDL_Rect> rects;
+	WithTarget(target, [&](const PixelTarget& pixels, const Placement& placement) {
+		const std::vector<kit::IntRect> border =
+			BorderAround(placement, m_screen->RunSize(), Size{pixels.width, pixels.height});
+		FillTarget(pixels, border, color);
+		for (const kit::IntRect& rect : border) {
+			rects.push_back(
+				SDL_Rect{rect.left, rect.top, rect.right - rect.left + 1, rect.bottom - rect.top + 1});
+		}
+	});
+	if (!rects.empty())
+		SDL_UpdateWindowSurfaceRects(m_window.get(), rects.data(), int(rects.size()));
 }
 
 void

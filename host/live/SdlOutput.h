@@ -1,6 +1,7 @@
 // One window of a live run in windows of its own, and the saver instance shown
 // in it. The window's own surface takes the converted damage and only the
-// damaged rectangles are updated on the screen.
+// damaged rectangles are updated on the screen. Around a render size shown
+// scaled, the window shows the run's surround colour.
 #pragma once
 
 #include <Message.h>
@@ -13,17 +14,19 @@
 #include <vector>
 
 #include "common/Geometry.h"
+#include "common/Stage.h"
 #include "live/LiveRun.h"
 #include "run/ModuleLoader.h"
 #include "run/SaverRun.h"
 
 namespace host {
 
-class SdlOutput : public kit::Presenter {
+class SdlOutput : public kit::Presenter, private kit::ViewColorListener {
 public:
 	// Takes the window over (it is destroyed with the output). `renderSize`:
-	// render at this size and show it scaled up; nullopt for the window's size.
-	SdlOutput(SDL_Window* window, std::optional<Size> renderSize);
+	// render at this size and show it whole, scaled; nullopt for the window's
+	// size. Either way the view lies on the run's stage for `aspect`.
+	SdlOutput(SDL_Window* window, std::optional<Size> renderSize, Aspect aspect);
 
 	SDL_Window* Window() const { return m_window.get(); }
 	uint32_t Id() const { return SDL_GetWindowID(m_window.get()); }
@@ -54,9 +57,12 @@ private:
 	// Calls body(pixels, placement) with the window surface locked, if it can be.
 	template <typename Body>
 	void WithTarget(SDL_Surface* target, Body&& body);
+	// The window around the shown run, which takes each view colour the saver sets.
+	void ViewColorSet(rgb_color color) override;
 
 	std::unique_ptr<SDL_Window, WindowDestroyer> m_window;
 	std::optional<Size> m_renderSize;
+	Aspect m_aspect;
 	std::unique_ptr<LiveScreen> m_screen;  // stopped and gone before the window
 };
 

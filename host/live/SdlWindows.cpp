@@ -45,7 +45,7 @@ OpenWindows(const SdlRequest& request)
 	auto open = [&](SDL_Window* window) {
 		if (window == nullptr)
 			throw RuntimeError(std::string("cannot open a window: ") + SDL_GetError());
-		outputs.push_back(std::make_unique<SdlOutput>(window, request.renderSize));
+		outputs.push_back(std::make_unique<SdlOutput>(window, request.renderSize, request.aspect));
 	};
 	if (request.windowed) {
 		open(SDL_CreateWindow("crashmime", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "common/Geometry.h"
+#include "common/Stage.h"
 #include "live/StopSignals.h"
 #include "run/ModuleLoader.h"
 #include "run/SaverRun.h"
@@ -22,8 +23,10 @@ constexpr int kMouseSlack = 4;
 struct SdlRequest {
 	// A window of this size; nullopt for full screen on every display.
 	std::optional<Size> windowed;
-	// Render at this size and show it scaled up; nullopt to render at the window's size.
+	// Render at this size and show it whole, scaled; nullopt to render at the window's size.
 	std::optional<Size> renderSize;
+	// The stage of each window.
+	Aspect aspect = Aspect::FourToThree;
 	// The preview ends only when its window is closed (or on Escape), so that
 	// the pointer can pass over it.
 	RunMode mode = RunMode::Full;

@@ -137,7 +137,7 @@ EmbeddedRun::EmbeddedRun(const LoadedModule& module, const BMessage& settings, c
 	  m_attributes(WatchWindow(m_display.get(), m_window)),
 	  m_windowSize{m_attributes.width, m_attributes.height},
 	  m_presenter(m_display.get(), m_window, m_attributes.visual, m_attributes.depth),
-	  m_screen(module, settings, m_presenter)
+	  m_screen(module, settings, m_presenter, RunMode::Full, &m_presenter)
 {
 	Start();
 }
@@ -146,8 +146,8 @@ void
 EmbeddedRun::Start()
 {
 	const Size renderSize = m_request.renderSize.value_or(m_windowSize);
-	m_presenter.Resize(m_windowSize, renderSize);
-	m_screen.Start(renderSize, LiveClock::now());
+	m_presenter.Resize(m_windowSize, renderSize, rgb_color{0, 0, 0, 255});
+	m_screen.Start(renderSize, m_request.aspect, LiveClock::now());
 }
 
 Ending
@@ -194,7 +194,7 @@ EmbeddedRun::Resized(Size windowSize)
 		return;
 	}
 	// The render keeps its size; it is only placed anew.
-	m_presenter.Resize(m_windowSize, *m_request.renderSize);
+	m_presenter.Resize(m_windowSize, *m_request.renderSize, m_screen.SurroundColor());
 	kit::Surface& surface = m_screen.Surface();
 	m_presenter.Present(surface, {surface.Bounds()});
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "common/Geometry.h"
+#include "common/Stage.h"
 #include "live/StopSignals.h"
 #include "run/ModuleLoader.h"
 
@@ -27,8 +28,10 @@ std::optional<uint32_t> ParseWindowId(const std::string& text);
 struct EmbedRequest {
 	// The window to draw into; nullopt for the root window of the default screen.
 	std::optional<uint32_t> window;
-	// Render at this size and show it scaled up; nullopt to render at the window's size.
+	// Render at this size and show it whole, scaled; nullopt to render at the window's size.
 	std::optional<Size> renderSize;
+	// The window's stage.
+	Aspect aspect = Aspect::FourToThree;
 };
 
 // Runs until the window goes or a stop signal arrives; returns the exit code.

@@ -204,7 +204,7 @@ EmbedPresenter::~EmbedPresenter()
 }
 
 void
-EmbedPresenter::Resize(Size windowSize, Size renderSize)
+EmbedPresenter::Resize(Size windowSize, Size renderSize, rgb_color border)
 {
 	m_image.reset();
 	m_image = std::make_unique<WindowImage>(m_display, m_visual, m_depth, windowSize);
@@ -214,8 +214,22 @@ EmbedPresenter::Resize(Size windowSize, Size renderSize)
 	}
 	m_windowSize = windowSize;
 	m_placement = PlaceRender(renderSize, windowSize);
-	ClearTarget(m_image->Target(m_visual, m_depth));
+	const PixelTarget target = m_image->Target(m_visual, m_depth);
+	ClearTarget(target);
+	m_border = BorderAround(m_placement, renderSize, windowSize);
+	FillTarget(target, m_border, border);
 	Repaint(kit::IntRect{0, 0, windowSize.width - 1, windowSize.height - 1});
+}
+
+void
+EmbedPresenter::ViewColorSet(rgb_color color)
+{
+	if (m_image == nullptr || g_errors.windowGone || m_border.empty())
+		return;
+	FillTarget(m_image->Target(m_visual, m_depth), m_border, color);
+	for (const kit::IntRect& rect : m_border)
+		m_image->Put(m_window, m_gc, rect);
+	Finish();
 }
 
 void

@@ -44,8 +44,9 @@ using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 class WindowImage;
 
 // Shows a run in the window: converts the damage into the window image at the
-// render's placement and puts those parts on the window.
-class EmbedPresenter : public kit::Presenter {
+// render's placement and puts those parts on the window. Around the render the
+// window shows the colour the run gives it (ViewColorSet).
+class EmbedPresenter : public kit::Presenter, public kit::ViewColorListener {
 public:
 	EmbedPresenter(Display* display, Window window, Visual* visual, int depth);
 	~EmbedPresenter() override;
@@ -53,11 +54,13 @@ public:
 	EmbedPresenter& operator=(const EmbedPresenter&) = delete;
 
 	// A new window size and a render of renderSize placed in it; the window
-	// is black until the run draws. RuntimeError for a window whose pixels
-	// are not 16, 24 or 32 bits.
-	void Resize(Size windowSize, Size renderSize);
+	// is black until the run draws, and `border` around the render. RuntimeError
+	// for a window whose pixels are not 16, 24 or 32 bits.
+	void Resize(Size windowSize, Size renderSize, rgb_color border);
 
 	void Present(const kit::Surface& surface, const std::vector<kit::IntRect>& damage) override;
+	// The border around the render takes the colour.
+	void ViewColorSet(rgb_color color) override;
 
 	// Puts the window image back on part of the window (an expose).
 	void Repaint(const kit::IntRect& rect);
@@ -74,6 +77,8 @@ private:
 	GC m_gc;
 	std::unique_ptr<WindowImage> m_image;
 	Size m_windowSize;
+	// The window pixels around the render.
+	std::vector<kit::IntRect> m_border;
 	Placement m_placement;
 };
 

@@ -76,7 +76,8 @@ private:
 // The preview run, ticking on its own thread at the tick length the module set.
 class PreviewThread {
 public:
-	explicit PreviewThread(BScreenSaver& saver) : m_run(saver, kPreviewWidth, kPreviewHeight)
+	explicit PreviewThread(BScreenSaver& saver)
+		: m_run(saver, Size{kPreviewWidth, kPreviewHeight}, Aspect::FourToThree)
 	{
 		// A module without its icon shows an empty preview; the panel still works.
 		m_run.Start(RunMode::Preview);

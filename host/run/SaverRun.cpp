@@ -2,18 +2,39 @@
 
 namespace host {
 
-SaverRun::SaverRun(BScreenSaver& saver, int32 width, int32 height)
+SaverRun::SaverRun(BScreenSaver& saver, Size screen, Aspect aspect)
 	: m_saver(saver),
-	  m_surface(std::make_unique<kit::Surface>(width, height)),
-	  m_view(std::make_unique<BView>(BRect(0, 0, width - 1, height - 1), "saver", B_FOLLOW_ALL, B_WILL_DRAW))
+	  m_stage(StageOf(screen, aspect)),
+	  m_surface(std::make_unique<kit::Surface>(screen.width, screen.height)),
+	  m_view(std::make_unique<BView>(
+		  BRect(float(m_stage.left), float(m_stage.top), float(m_stage.right), float(m_stage.bottom)),
+		  "saver", B_FOLLOW_ALL, B_WILL_DRAW))
 {
 	kit::AttachSurface(*m_view, m_surface.get());
+	m_surface->SetViewColorListener(this);
 }
 
 SaverRun::~SaverRun()
 {
 	Stop();
+	m_surface->SetViewColorListener(nullptr);
 	kit::AttachSurface(*m_view, nullptr);
+}
+
+void
+SaverRun::ViewColorSet(rgb_color color)
+{
+	color.alpha = 255;  // the surface is opaque
+	const rgb_color was = m_surroundColor;
+	m_surroundColor = color;
+	// Screens set their colour once, at their start: a tick that sets the same
+	// colour again costs nothing here.
+	if (color.red == was.red && color.green == was.green && color.blue == was.blue)
+		return;
+	for (const kit::IntRect& bar : Surround(m_surface->Bounds(), m_stage))
+		m_surface->FillRect(bar, color);
+	if (m_surroundListener != nullptr)
+		m_surroundListener->ViewColorSet(color);
 }
 
 status_t

@@ -1,7 +1,8 @@
 // One run of a saver object on a software surface: StartSaver, Draw once per
 // tick with a frame number from 0, StopSaver at the end. The caller decides the
 // pace (the real clock for a live run, simulated time for a render) and where
-// the surface is shown.
+// the surface is shown. The saver's view lies on the surface's stage; the bars
+// around it take each view colour the saver sets.
 #pragma once
 
 #include <ScreenSaver.h>
@@ -12,6 +13,8 @@
 #include <string>
 
 #include "common/Errors.h"
+#include "common/Geometry.h"
+#include "common/Stage.h"
 #include "run/ModuleLoader.h"
 
 namespace host {
@@ -24,11 +27,11 @@ enum class RunMode { Full, Preview };
 // saver.
 SaverPtr MakeSaver(const LoadedModule& module, BMessage* settings);
 
-class SaverRun {
+class SaverRun : private kit::ViewColorListener {
 public:
-	// A black surface of width x height and a root view over all of it. The
-	// saver must outlive the run.
-	SaverRun(BScreenSaver& saver, int32 width, int32 height);
+	// A black surface of `screen` pixels and a root view on its stage for
+	// `aspect`. The saver must outlive the run.
+	SaverRun(BScreenSaver& saver, Size screen, Aspect aspect);
 	~SaverRun();  // Stop()
 	SaverRun(const SaverRun&) = delete;
 	SaverRun& operator=(const SaverRun&) = delete;
@@ -52,11 +55,25 @@ public:
 	kit::Surface& Surface() { return *m_surface; }
 	const kit::Surface& Surface() const { return *m_surface; }
 	BView& View() { return *m_view; }
+	// Where the view lies on the surface.
+	const kit::IntRect& Stage() const { return m_stage; }
+	// The colour around the view: black until the saver sets a view colour,
+	// then the last one it set. The bars on the surface show it, and so should
+	// whatever a presenter shows around the surface.
+	rgb_color SurroundColor() const { return m_surroundColor; }
+	// Told each new surround colour, after the bars have taken it (a presenter
+	// that shows the surface inside a larger window); nullptr for none.
+	void SetSurroundListener(kit::ViewColorListener* listener) { m_surroundListener = listener; }
 
 private:
+	void ViewColorSet(rgb_color color) override;
+
 	BScreenSaver& m_saver;
+	kit::IntRect m_stage;
 	std::unique_ptr<kit::Surface> m_surface;
-	std::unique_ptr<BView> m_view;  // root view, attached to m_surface
+	std::unique_ptr<BView> m_view;  // root view on m_stage, attached to m_surface
+	rgb_color m_surroundColor{0, 0, 0, 255};
+	kit::ViewColorListener* m_surroundListener = nullptr;
 	bool m_started = false;
 	bool m_stopped = false;
 	status_t m_startStatus = B_OK;

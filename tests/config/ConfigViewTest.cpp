@@ -484,7 +484,7 @@ TEST(ConfigViewThreadedTest, ThePanelWritesUnderTheLockWhileARandomCycleRunDraws
 	Crashmime saver(&settings, 0);
 	{
 		host::SettingsPanel panel(saver);
-		host::SaverRun run(saver, 160, 120);
+		host::SaverRun run(saver, host::Size{160, 120}, host::Aspect::FourToThree);
 		ASSERT_EQ(run.Start(host::RunMode::Full), B_OK);
 		g_stopDrawing = false;
 		std::thread drawing([&] {

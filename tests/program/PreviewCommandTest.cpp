@@ -32,6 +32,38 @@ TEST(PreviewCommandTest, WritesThePreviewFrame)
 	EXPECT_LT(image->Count(kBlack), 80 * 60);
 }
 
+// The preview fills its view with blue and sets no view colour: on a wide
+// size the bars stay the black the run starts from, unless it fills.
+TEST(PreviewCommandTest, AWidePreviewIsOnTheStageUnlessItFills)
+{
+	TempDir home;
+	const struct {
+		const char* aspect;
+		int left, right;  // the view's columns: 100 * 4 / 3 = 133 of 320, centred
+	} cases[] = {{"4:3", 93, 225}, {"fill", 0, 319}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.aspect);
+		const std::string out = home / "preview.png";
+		const ProcessResult result =
+			RunCrashmime({"preview", "--size", "320x100", "--aspect", c.aspect, "--out", out}, home);
+		ASSERT_EQ(result.exitCode, 0) << Describe(result);
+		const auto image = ReadPng(out);
+		ASSERT_TRUE(image);
+		ASSERT_EQ(image->width, 320);
+		for (int y = 0; y < 100; ++y) {
+			for (int x = 0; x < 320; ++x) {
+				const rgb_color at = image->At(x, y);
+				if (x < c.left || x > c.right) {
+					ASSERT_TRUE(at.red == 0 && at.green == 0 && at.blue == 0) << x << ", " << y;
+				} else if (y == 0) {
+					// The top row, above the icon.
+					ASSERT_TRUE(at.red == 0 && at.green == 0 && at.blue == 165) << x;
+				}
+			}
+		}
+	}
+}
+
 TEST(PreviewCommandTest, AModuleWithoutItsIconIsARuntimeError)
 {
 	TempDir home;

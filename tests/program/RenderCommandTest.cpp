@@ -25,6 +25,20 @@ using testing_support::WriteFile;
 
 constexpr rgb_color kBlack{0, 0, 0, 255};
 
+// FNV-1a over the red, green and blue bytes of every pixel, row by row.
+uint64_t
+Fingerprint(const Image& image)
+{
+	uint64_t hash = 1469598103934665603ULL;
+	for (size_t i = 0; i < image.rgba.size(); i += 4) {
+		for (size_t channel = 0; channel < 3; ++channel) {
+			hash ^= image.rgba[i + channel];
+			hash *= 1099511628211ULL;
+		}
+	}
+	return hash;
+}
+
 std::string
 Frame(const std::string& dir, int frame)
 {
@@ -313,6 +327,8 @@ TEST(RenderCommandTest, BadInputGetsOneLineAndTheRightExitCode)
 		{{"preview", "--interval", "0"}, 2, "10 to 300 seconds, in steps of 10"},
 		{{"preview", "--type", "10", "--out", home / "p.png"}, 2, "0 to 9"},
 		{{"render", "--start-time", "-1", "--out", out}, 2, "--start-time"},
+		{{"render", "--aspect", "16:9", "--out", out}, 2, "--aspect"},
+		{{"render", "--aspect", "", "--out", out}, 2, "--aspect"},
 		{{"render", "--module", home / "absent.so", "--out", out}, 1, "no such file"},
 		{{"render", "--module", home / "folder", "--out", out}, 1, "folder"},
 		{{"render", "--module", home / "text.so", "--out", out}, 1, "not an ELF shared object"},
@@ -323,6 +339,7 @@ TEST(RenderCommandTest, BadInputGetsOneLineAndTheRightExitCode)
 		{{"render", "--gif", home / "missing/run.gif"}, 1, "missing/run.gif"},
 		{{"preview"}, 1, "display"},
 		{{"preview", "--size", "1x0", "--out", home / "p.png"}, 2, "--size"},
+		{{"preview", "--aspect", "wide", "--out", home / "p.png"}, 2, "--aspect"},
 		{{"preview", "--module", home / "text.so", "--out", home / "p.png"}, 1, "not an ELF"},
 		{{"preview", "--out", home / "missing/p.png"}, 1, "missing/p.png"},
 		{{"frobnicate"}, 2, "frobnicate"},
@@ -358,6 +375,99 @@ TEST(RenderCommandTest, AnUnreadableModuleIsARuntimeError)
 	const ProcessResult result = RunCrashmime({"render", "--module", module, "--out", home / "out"}, home);
 	EXPECT_EQ(result.exitCode, 1) << Describe(result);
 	EXPECT_NE(result.err.find("cannot be read"), std::string::npos) << result.err;
+}
+
+// What `render --aspect fill` draws is what every render drew before the
+// stage: fingerprints of each complete screen, taken from the program of
+// that time at sizes that are not 4:3.
+TEST(RenderCommandStageTest, FillDrawsWhatTheProgramDrewBeforeTheStage)
+{
+	const struct {
+		int type;
+		const char* size;
+		int frame;
+		uint64_t fingerprint;
+	} cases[] = {
+		{0, "1366x768", 1, 0xb7a51164d9e59ae7ULL},
+		{1, "1366x768", 1, 0x3f0744cd652bde83ULL},
+		{2, "1366x768", 150, 0xca75e32321f94240ULL},
+		{3, "1366x768", 1, 0xc4606cf719351a38ULL},
+		{4, "1366x768", 4, 0x742c5e5e9b1ade2bULL},
+		{5, "1366x768", 20, 0x645e07aa9c2f5307ULL},
+		{6, "1366x768", 1, 0x3a3ad6647ebb6aafULL},
+		{7, "1366x768", 5, 0x85d885e27e25620aULL},
+		{0, "2560x1080", 1, 0x93e4729c2b4a19b7ULL},
+		{1, "2560x1080", 1, 0x824f1ae6c3574083ULL},
+		{2, "2560x1080", 150, 0x8e2ccc13f7c5b792ULL},
+		{3, "2560x1080", 1, 0x018b019c6d041baaULL},
+		{4, "2560x1080", 4, 0xf4591d86d10676c1ULL},
+		{5, "2560x1080", 20, 0xacbdb7a106b0e7f3ULL},
+		{6, "2560x1080", 1, 0x886051e84e53cc36ULL},
+		{7, "2560x1080", 5, 0x28b4c7f4a558dd75ULL},
+		{0, "1080x1920", 1, 0x30ad254ff50af98bULL},
+		{1, "1080x1920", 1, 0x0cd1d0a83d8cc683ULL},
+		{2, "1080x1920", 150, 0x407ee125e35395e8ULL},
+		{3, "1080x1920", 1, 0xbb4061c93d2a8374ULL},
+		{4, "1080x1920", 4, 0xf7c5531f00a5997cULL},
+		{5, "1080x1920", 20, 0x6b3841cb63101203ULL},
+		{6, "1080x1920", 1, 0xd20eef3cef0e21aeULL},
+		{7, "1080x1920", 5, 0xb2fde2bec848ef6bULL},
+		{0, "1200x500", 1, 0xb6ef680c7f2a78bfULL},
+		{1, "1200x500", 1, 0x8f0c6b0524f9fc03ULL},
+		{2, "1200x500", 150, 0x7e67f99d8f96fe1aULL},
+		{3, "1200x500", 1, 0x0c2724d585ab94eaULL},
+		{4, "1200x500", 4, 0xb3e5bfbfdb27b988ULL},
+		{5, "1200x500", 20, 0x5bce39572c18705fULL},
+		{6, "1200x500", 1, 0x6bad078c9c55a9d3ULL},
+		{7, "1200x500", 5, 0x68242ce6bd5383c6ULL},
+	};
+	TempDir home;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(std::to_string(c.type) + " at " + c.size);
+		const std::string dir = home / ("fill-" + std::to_string(c.type) + "-" + c.size);
+		const ProcessResult result = RunCrashmime(
+			{"render", "--aspect", "fill", "--type", std::to_string(c.type), "--size", c.size, "--start-time",
+				"1000000000", "--frames", std::to_string(c.frame + 1), "--out", dir},
+			home);
+		ASSERT_EQ(result.exitCode, 0) << Describe(result);
+		const std::optional<Image> picture = ReadPng(Frame(dir, c.frame));
+		ASSERT_TRUE(picture.has_value());
+		EXPECT_EQ(Fingerprint(*picture), c.fingerprint);
+	}
+}
+
+TEST(RenderCommandStageTest, PicturesKeepTheScreensSizeWithTheStageBetweenBarsInTheViewColour)
+{
+	TempDir home;
+	const ProcessResult result = RunCrashmime({"render", "--type", "1", "--size", "1920x1080", "--frames",
+												  "2", "--out", home / "wide", "--gif", home / "wide.gif"},
+		home);
+	ASSERT_EQ(result.exitCode, 0) << Describe(result);
+	const ProcessResult stage = RunCrashmime(
+		{"render", "--type", "1", "--size", "1440x1080", "--frames", "2", "--out", home / "stage"}, home);
+	ASSERT_EQ(stage.exitCode, 0) << Describe(stage);
+	const std::optional<Image> png = ReadPng(Frame(home / "wide", 1));
+	const auto gif = ReadGif(home / "wide.gif");
+	const std::optional<Image> alone = ReadPng(Frame(home / "stage", 1));
+	ASSERT_TRUE(png && gif && alone);
+	ASSERT_FALSE(gif->empty());
+	const rgb_color ntBlue{0, 0, 128, 255};
+	for (const Image* picture : {&*png, &gif->back().image}) {
+		ASSERT_EQ(picture->width, 1920);
+		ASSERT_EQ(picture->height, 1080);
+		// The 1440 x 1080 stage at x = 240 is what a render of that size draws;
+		// the 240 columns on each side of it are the NT blue.
+		int64_t wrong = 0;
+		for (int y = 0; y < 1080; ++y) {
+			for (int x = 0; x < 1920; ++x) {
+				const bool bar = x < 240 || x >= 1680;
+				const rgb_color want = bar ? ntBlue : alone->At(x - 240, y);
+				const rgb_color got = picture->At(x, y);
+				wrong += got.red != want.red || got.green != want.green || got.blue != want.blue;
+			}
+		}
+		EXPECT_EQ(wrong, 0);
+	}
 }
 
 TEST(RenderCommandTest, EveryCommandsHelpListsItsOptionsTheCrashTypesAndTheInterval)

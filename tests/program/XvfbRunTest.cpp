@@ -64,9 +64,18 @@ RenderedNinetyX(const TempDir& home, int width, int height)
 	return image.value_or(Image{});
 }
 
-// The image scaled up by a whole factor and placed at (left, top) on black.
+// Where a render is shown in a window: scaled up by `factor` or down by
+// `divisor` (every divisor-th pixel), its top left at (left, top).
+struct Shown {
+	int factor = 1;
+	int divisor = 1;
+	int left = 0;
+	int top = 0;
+};
+
+// The image shown as `shown` says on a window of width x height filled with `around`.
 Image
-PlacedOnBlack(const Image& render, int width, int height, int factor, int left, int top)
+Placed(const Image& render, int width, int height, const Shown& shown, rgb_color around)
 {
 	Image out;
 	out.width = width;
@@ -76,11 +85,10 @@ PlacedOnBlack(const Image& render, int width, int height, int factor, int left, 
 		for (int x = 0; x < width; ++x) {
 			uint8_t* pixel = &out.rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
 			pixel[3] = 255;
-			const int sx = (x - left) / factor;
-			const int sy = (y - top) / factor;
-			if (x < left || y < top || sx >= render.width || sy >= render.height)
-				continue;
-			const rgb_color c = render.At(sx, sy);
+			const int sx = (x - shown.left) / shown.factor * shown.divisor;
+			const int sy = (y - shown.top) / shown.factor * shown.divisor;
+			const bool inside = x >= shown.left && y >= shown.top && sx < render.width && sy < render.height;
+			const rgb_color c = inside ? render.At(sx, sy) : around;
 			pixel[0] = c.red;
 			pixel[1] = c.green;
 			pixel[2] = c.blue;
@@ -88,6 +96,10 @@ PlacedOnBlack(const Image& render, int width, int height, int factor, int left, 
 	}
 	return out;
 }
+
+constexpr rgb_color kBlack{0, 0, 0, 255};
+// The Windows 9x screen's view colour: around a render of it, the window shows it too.
+constexpr rgb_color kNinetyXBlue{0, 0, 165, 255};
 
 // Waits until the window shows `expected` exactly; on failure reports how far off it was.
 ::testing::AssertionResult
@@ -167,15 +179,35 @@ TEST_F(XvfbRunEmbedTest, StoredValuesTheSettingsDoNotOfferGiveTheDefaultsAndOneW
 		<< err;
 }
 
-TEST_F(XvfbRunEmbedTest, ShowsARenderSizeScaledUpCentredOnBlack)
+TEST_F(XvfbRunEmbedTest, ShowsTheWholeRenderSizeScaledInTheScreensColour)
 {
-	ParentWindow parent(m_server, 400, 300);
-	const Image render = RenderedNinetyX(m_home, 160, 120);
-	BackgroundProcess run(
-		CrashmimeArgv({"run", "-window-id", Decimal(parent.Id()), "--type", "0", "--render-size", "160x120"}),
-		CrashmimeEnv(m_home, m_server));
-	// 400 / 160 and 300 / 120 both allow 2: 320 x 240 at (40, 30).
-	EXPECT_TRUE(Shows(m_server, parent.Id(), PlacedOnBlack(render, 400, 300, 2, 40, 30))) << run.Stderr();
+	const struct {
+		const char* name;
+		int windowWidth, windowHeight;
+		int renderWidth, renderHeight;
+		Shown shown;
+	} cases[] = {
+		// 400 / 160 and 300 / 120 both allow 2: 320 x 240 at (40, 30).
+		{"scaled up", 400, 300, 160, 120, {2, 1, 40, 30}},
+		// 200 / 120 allows 1: centred, the rest in the screen's blue.
+		{"a wide window", 400, 200, 160, 120, {1, 1, 120, 40}},
+		// Larger than the window: every other pixel, all of it, never a crop.
+		{"larger than the window", 320, 240, 400, 300, {1, 2, 60, 45}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		ParentWindow parent(m_server, c.windowWidth, c.windowHeight);
+		const Image render = RenderedNinetyX(m_home, c.renderWidth, c.renderHeight);
+		const std::string size = std::to_string(c.renderWidth) + "x" + std::to_string(c.renderHeight);
+		BackgroundProcess run(
+			CrashmimeArgv({"run", "-window-id", Decimal(parent.Id()), "--type", "0", "--render-size", size}),
+			CrashmimeEnv(m_home, m_server));
+		EXPECT_TRUE(Shows(
+			m_server, parent.Id(), Placed(render, c.windowWidth, c.windowHeight, c.shown, kNinetyXBlue)))
+			<< run.Stderr();
+		run.Signal(SIGTERM);
+		EXPECT_EQ(run.WaitExit(1s), 0) << run.Stderr();
+	}
 }
 
 TEST_F(XvfbRunEmbedTest, EndsWithinASecondOfSigtermOrSigint)
@@ -343,19 +375,20 @@ TEST_F(XvfbRunStandaloneTest, FullScreenShowsTheRunAtTheDisplaySize)
 		<< "the window is gone at the end";
 }
 
-TEST_F(XvfbRunStandaloneTest, RenderSizeIsScaledByTheLargestWholeFactorCentredOnBlack)
+TEST_F(XvfbRunStandaloneTest, RenderSizeIsShownWholeByTheLargestWholeFactorInTheScreensColour)
 {
 	const struct {
 		const char* size;
-		int width, height, factor, left, top;
-	} cases[] = {{"320x240", 320, 240, 2, 0, 0}, {"200x150", 200, 150, 3, 20, 15}};
+		int width, height;
+		Shown shown;
+	} cases[] = {{"320x240", 320, 240, {2, 1, 0, 0}}, {"200x150", 200, 150, {3, 1, 20, 15}},
+		{"1000x500", 1000, 500, {1, 2, 70, 115}}};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.size);
 		const Image render = RenderedNinetyX(m_home, c.width, c.height);
 		BackgroundProcess run(
 			CrashmimeArgv({"run", "--type", "0", "--render-size", c.size}), CrashmimeEnv(m_home, m_server));
-		EXPECT_TRUE(
-			Shows(m_server, m_server.Root(), PlacedOnBlack(render, 640, 480, c.factor, c.left, c.top)))
+		EXPECT_TRUE(Shows(m_server, m_server.Root(), Placed(render, 640, 480, c.shown, kNinetyXBlue)))
 			<< run.Stderr();
 		run.Signal(SIGTERM);
 		EXPECT_EQ(run.WaitExit(1s), 0) << run.Stderr();
@@ -428,7 +461,7 @@ TEST_F(XvfbRunStandaloneTest, PreviewWindowShowsThePreviewAndStaysUntilEscape)
 	MovePointer(320, 240);
 	BackgroundProcess run(CrashmimeArgv({"preview"}), CrashmimeEnv(m_home, m_server));
 	// A 160 x 120 window, centred on the 640 x 480 screen.
-	EXPECT_TRUE(Shows(m_server, m_server.Root(), PlacedOnBlack(*preview, 640, 480, 1, 240, 180)))
+	EXPECT_TRUE(Shows(m_server, m_server.Root(), Placed(*preview, 640, 480, {1, 1, 240, 180}, kBlack)))
 		<< run.Stderr();
 
 	// The pointer passing over the preview, a click or another key leave it up.

@@ -108,7 +108,7 @@ TEST_F(LiveRunScreenTest, ShowsBlackAtStartThenTicksOnlyWhenDueAtTheTickTheSaver
 {
 	LiveScreen screen(*m_module, m_settings, m_presenter);
 	const LiveClock::time_point start = At(1000000);
-	screen.Start(Size{64, 48}, start);
+	screen.Start(Size{64, 48}, Aspect::FourToThree, start);
 	EXPECT_EQ(m_presenter.area, 64 * 48) << "the black start goes up before the first Draw";
 	EXPECT_FALSE(screen.TickIfDue(start - microseconds(1)));
 	EXPECT_EQ(screen.Frame(), 0);
@@ -125,11 +125,11 @@ TEST_F(LiveRunScreenTest, ShowsBlackAtStartThenTicksOnlyWhenDueAtTheTickTheSaver
 TEST_F(LiveRunScreenTest, StartingAgainBeginsANewRunAtTheNewSizeFromFrameZero)
 {
 	LiveScreen screen(*m_module, m_settings, m_presenter);
-	screen.Start(Size{64, 48}, At(0));
+	screen.Start(Size{64, 48}, Aspect::FourToThree, At(0));
 	screen.TickIfDue(At(0));
 	screen.TickIfDue(At(50000));
 	ASSERT_EQ(screen.Frame(), 2);
-	screen.Start(Size{80, 60}, At(60000));
+	screen.Start(Size{80, 60}, Aspect::FourToThree, At(60000));
 	EXPECT_EQ(screen.Frame(), 0);
 	EXPECT_EQ(screen.RunSize(), (Size{80, 60}));
 	EXPECT_EQ(screen.Surface().Width(), 80);
@@ -139,24 +139,29 @@ TEST_F(LiveRunScreenTest, StartingAgainBeginsANewRunAtTheNewSizeFromFrameZero)
 	EXPECT_FALSE(screen.TickIfDue(At(100000)));
 }
 
-TEST(LiveRunPlacementTest, ScalesByTheLargestWholeFactorThatFitsCentred)
+TEST(LiveRunPlacementTest, ShowsTheWholeRenderByTheLargestWholeFactorThatFitsCentred)
 {
 	const struct {
 		Size render, window;
-		int32_t factor, left, top;
+		int32_t factor, divisor, left, top;
 	} cases[] = {
-		{{640, 480}, {1920, 1080}, 2, 320, 60},
-		{{640, 480}, {2560, 1440}, 3, 320, 0},
-		{{640, 480}, {640, 480}, 1, 0, 0},
-		{{320, 240}, {1279, 960}, 3, 159, 120},
-		{{100, 100}, {1000, 250}, 2, 400, 25},
-		// Larger than the window: shown at its own size, centred, cropped.
-		{{800, 600}, {640, 480}, 1, -80, -60},
+		{{640, 480}, {1920, 1080}, 2, 1, 320, 60},
+		{{640, 480}, {2560, 1440}, 3, 1, 320, 0},
+		{{640, 480}, {640, 480}, 1, 1, 0, 0},
+		{{320, 240}, {1279, 960}, 3, 1, 159, 120},
+		{{100, 100}, {1000, 250}, 2, 1, 400, 25},
+		// Larger than the window: every divisor-th pixel, all of it, never cropped.
+		{{800, 600}, {400, 300}, 1, 2, 0, 0},
+		{{800, 600}, {640, 480}, 1, 2, 120, 90},
+		{{641, 480}, {640, 480}, 1, 2, 159, 120},
+		{{1000, 10}, {100, 100}, 1, 10, 0, 49},
 	};
 	for (const auto& c : cases) {
+		SCOPED_TRACE(std::to_string(c.render.width) + "x" + std::to_string(c.render.height) + " in " +
+					 std::to_string(c.window.width) + "x" + std::to_string(c.window.height));
 		const Placement placement = PlaceRender(c.render, c.window);
-		EXPECT_EQ(placement.factor, c.factor)
-			<< c.render.width << "x" << c.render.height << " in " << c.window.width;
+		EXPECT_EQ(placement.factor, c.factor);
+		EXPECT_EQ(placement.divisor, c.divisor);
 		EXPECT_EQ(placement.left, c.left);
 		EXPECT_EQ(placement.top, c.top);
 	}
@@ -170,6 +175,21 @@ TEST(LiveRunPlacementTest, MapsRenderRectanglesToWindowPixelsClipped)
 	EXPECT_TRUE(placement.ToWindow(kit::IntRect{}, Size{100, 100}).IsEmpty());
 	const Placement cropped{1, -5, -5};
 	EXPECT_EQ(cropped.ToWindow({0, 0, 9, 9}, Size{4, 4}), (kit::IntRect{0, 0, 3, 3}));
+	// Scaled down, the window pixels whose sample (every other render pixel) lies inside.
+	const Placement halved{1, 10, 20, 2};
+	EXPECT_EQ(halved.ToWindow({2, 2, 5, 5}, Size{100, 100}), (kit::IntRect{11, 21, 12, 22}));
+	EXPECT_EQ(halved.ToWindow({1, 3, 2, 4}, Size{100, 100}), (kit::IntRect{11, 22, 11, 22}));
+	EXPECT_TRUE(halved.ToWindow({1, 1, 1, 1}, Size{100, 100}).IsEmpty()) << "no sample falls there";
+}
+
+TEST(LiveRunPlacementTest, TheBorderIsTheWindowAroundTheShownRender)
+{
+	EXPECT_EQ(BorderAround(Placement{2, 320, 60}, Size{640, 480}, Size{1920, 1080}),
+		(std::vector<kit::IntRect>{
+			{0, 0, 1919, 59}, {0, 1020, 1919, 1079}, {0, 60, 319, 1019}, {1600, 60, 1919, 1019}}));
+	EXPECT_TRUE(BorderAround(Placement{}, Size{64, 48}, Size{64, 48}).empty());
+	EXPECT_EQ(BorderAround(Placement{1, 0, 49, 10}, Size{1000, 10}, Size{100, 100}),
+		(std::vector<kit::IntRect>{{0, 0, 99, 48}, {0, 50, 99, 99}}));
 }
 
 // A 2 x 2 surface of four colours, converted into a small target.
@@ -252,10 +272,34 @@ TEST_F(LiveRunBlitTest, ConvertsOnlyTheRectangleGivenAndClipsToTheTarget)
 
 	ClearTarget(target);
 	EXPECT_EQ(ValueAt(target, 1, 1), 0u);
+	FillTarget(target, {{1, 1, 5, 1}}, rgb_color{0x12, 0x34, 0x56, 255});
+	EXPECT_EQ(ValueAt(target, 1, 1), 0x123456u);
+	EXPECT_EQ(ValueAt(target, 2, 1), 0x123456u) << "clipped to the target";
+	EXPECT_EQ(ValueAt(target, 0, 1), 0u);
+	EXPECT_EQ(ValueAt(target, 1, 2), 0u);
 	const PixelLayout withAlpha{0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000, 4, ByteOrder::LsbFirst};
 	target = Target(2, 2, withAlpha);
 	ClearTarget(target);
 	EXPECT_EQ(ValueAt(target, 1, 1), 0xFF000000u) << "black, opaque";
+}
+
+TEST_F(LiveRunBlitTest, ScaledDownTakesEveryDivisorthPixel)
+{
+	const PixelLayout xrgb{0xFF0000, 0x00FF00, 0x0000FF, 0, 4, ByteOrder::LsbFirst};
+	kit::Surface wide(5, 1);
+	for (int32_t x = 0; x < 5; ++x)
+		wide.SetPixel(x, 0, rgb_color{uint8_t(x), 0, 0, 255});
+	const PixelTarget target = Target(4, 1, xrgb);
+	BlitScaled(wide, wide.Bounds(), Placement{1, 1, 0, 2}, target);
+	EXPECT_EQ(ValueAt(target, 0, 0), 0xAAAAAAAAu);
+	EXPECT_EQ(ValueAt(target, 1, 0), 0x000000u);
+	EXPECT_EQ(ValueAt(target, 2, 0), 0x020000u);
+	EXPECT_EQ(ValueAt(target, 3, 0), 0x040000u);
+	// A damaged pixel that is not sampled changes nothing.
+	wide.SetPixel(1, 0, rgb_color{9, 9, 9, 255});
+	BlitScaled(wide, kit::IntRect{1, 0, 1, 0}, Placement{1, 1, 0, 2}, target);
+	EXPECT_EQ(ValueAt(target, 1, 0), 0x000000u);
+	EXPECT_EQ(ValueAt(target, 2, 0), 0x020000u);
 }
 
 TEST(LiveRunWindowIdTest, ReadsHexAndDecimalAsDaemonsWriteThem)

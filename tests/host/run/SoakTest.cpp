@@ -89,7 +89,7 @@ TEST(SoakTest, RandomCycleAtIntervalZeroKeepsMemoryFlat)
 	int64_t residentStart = 0;
 	int64_t residentPeak = 0;
 	{
-		host::SaverRun run(saver, 640, 480);
+		host::SaverRun run(saver, host::Size{640, 480}, host::Aspect::FourToThree);
 		ASSERT_EQ(run.Start(host::RunMode::Full), B_OK);
 		int32 lastSwitch = saver.cycle_frames;
 		const BBitmap* lastImage = nullptr;
