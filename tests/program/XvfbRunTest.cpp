@@ -48,20 +48,28 @@ Hex(Window window)
 	return text;
 }
 
-// Frame 1 of the Windows 9x screen at this size, as `crashmime render` draws it.
+// Frame 1 of a screen that is complete and still from then on (Windows 9x or
+// NT) at this size, as `crashmime render` draws it.
 Image
-RenderedNinetyX(const TempDir& home, int width, int height)
+Rendered(
+	const TempDir& home, const std::string& type, int width, int height, const std::string& aspect = "4:3")
 {
-	const std::string dir = home / ("render-" + std::to_string(width) + "x" + std::to_string(height));
-	const auto result =
-		testing_support::RunCrashmime({"render", "--type", "0", "--frames", "2", "--size",
-										  std::to_string(width) + "x" + std::to_string(height), "--out", dir},
-			home);
+	const std::string size = std::to_string(width) + "x" + std::to_string(height);
+	const std::string dir =
+		home / ("render-" + type + "-" + size + "-" + (aspect == "4:3" ? "stage" : aspect));
+	const auto result = testing_support::RunCrashmime(
+		{"render", "--type", type, "--frames", "2", "--size", size, "--aspect", aspect, "--out", dir}, home);
 	EXPECT_EQ(result.exitCode, 0) << result.err;
 	std::string error;
 	auto image = testing_support::ReadPng(dir + "/frame-0001.png", &error);
 	EXPECT_TRUE(image.has_value()) << error;
 	return image.value_or(Image{});
+}
+
+Image
+RenderedNinetyX(const TempDir& home, int width, int height)
+{
+	return Rendered(home, "0", width, height);
 }
 
 // Where a render is shown in a window: scaled up by `factor` or down by
@@ -334,6 +342,61 @@ TEST(XvfbRunVisualTest, ShowsTheRightColoursOnEveryScreenDepthWithAndWithoutShar
 		EXPECT_EQ(Capture(server.Connection(), server.Root()).At(0, 0).blue, 165);
 		run.Signal(SIGTERM);
 		EXPECT_EQ(run.WaitExit(1s), 0) << run.Stderr();
+	}
+}
+
+// A full-HD screen, wider than 4:3: the NT screen (whose last lines a
+// stretched view loses) on its stage, in a daemon's window, full screen and in
+// a wide window, is what `render` draws at the same size and aspect.
+TEST(XvfbRunWideTest, EmbeddedFullScreenAndWindowedRunsMatchTheRenderAtTheSameSizeAndAspect)
+{
+	XvfbServer server({"1920x1080x24"});
+	ASSERT_TRUE(server.Ok()) << "Xvfb did not start (scripts/setup installs it)";
+	TempDir home;
+	ParentWindow parent(server, 1920, 1080);
+	enum class Where { Embedded, FullScreen, Windowed };
+	const struct {
+		const char* name;
+		Where where;
+		const char* aspect;
+	} cases[] = {
+		{"in a daemon's window on the stage", Where::Embedded, "4:3"},
+		{"in a daemon's window, filled", Where::Embedded, "fill"},
+		{"full screen on the stage", Where::FullScreen, "4:3"},
+		{"full screen, filled", Where::FullScreen, "fill"},
+		{"a 1200x500 window on the stage", Where::Windowed, "4:3"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		std::vector<std::string> args{"run", "--type", "1", "--aspect", c.aspect};
+		int width = 1920;
+		int height = 1080;
+		if (c.where == Where::Embedded)
+			args.insert(args.end(), {"-window-id", Decimal(parent.Id())});
+		if (c.where == Where::Windowed) {
+			args.insert(args.end(), {"--windowed", "1200x500"});
+			width = 1200;
+			height = 500;
+		}
+		const Image expected = Rendered(home, "1", width, height, c.aspect);
+		XClearWindow(server.Connection(), parent.Id());
+		XSync(server.Connection(), False);
+		BackgroundProcess run(CrashmimeArgv(args), CrashmimeEnv(home, server));
+		ASSERT_TRUE(run.Started());
+		Window shown = c.where == Where::Embedded ? parent.Id() : server.Root();
+		if (c.where == Where::Windowed) {
+			ASSERT_TRUE(WaitFor(
+				[&] {
+					const auto windows = testing_support::FindWindowsNamed(server.Connection(), "crashmime");
+					shown = windows.empty() ? 0 : windows.back();
+					return shown != 0;
+				},
+				kShowTimeout))
+				<< run.Stderr();
+		}
+		EXPECT_TRUE(Shows(server, shown, expected)) << run.Stderr();
+		run.Signal(SIGTERM);
+		EXPECT_EQ(run.WaitExit(2s), 0) << run.Stderr();
 	}
 }
 
