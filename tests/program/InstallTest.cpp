@@ -107,6 +107,9 @@ TEST(InstallTest, DaemonDescriptionOffersEveryCrashTypeAndTheIntervalRange)
 	EXPECT_TRUE(
 		std::regex_search(xml, std::regex("arg=\"-interval %\"[^/]*low=\"10\" high=\"300\" default=\"30\"")))
 		<< "the interval slider covers 10 s to 5 min";
+	// The run spells it with one dash, as the daemon writes its options.
+	EXPECT_TRUE(std::regex_search(xml, std::regex("<boolean id=\"fill\"[^/]*arg-set=\"-aspect fill\"/>")))
+		<< "the screens can be stretched to the whole screen";
 }
 
 TEST(InstallTest, ReadmeListsEveryCrashTypeWithItsNumberAndLabel)

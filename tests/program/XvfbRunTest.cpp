@@ -360,8 +360,8 @@ TEST(XvfbRunWideTest, EmbeddedFullScreenAndWindowedRunsMatchTheRenderAtTheSameSi
 		Where where;
 		const char* aspect;
 	} cases[] = {
-		{"in a daemon's window on the stage", Where::Embedded, "4:3"},
-		{"in a daemon's window, filled", Where::Embedded, "fill"},
+		{"in a daemon's window on the stage, by default", Where::Embedded, "4:3"},
+		{"in a daemon's window, filled as its settings write it", Where::Embedded, "fill"},
 		{"full screen on the stage", Where::FullScreen, "4:3"},
 		{"full screen, filled", Where::FullScreen, "fill"},
 		{"a 1200x500 window on the stage", Where::Windowed, "4:3"},
@@ -369,10 +369,16 @@ TEST(XvfbRunWideTest, EmbeddedFullScreenAndWindowedRunsMatchTheRenderAtTheSameSi
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
 		std::vector<std::string> args{"run", "--type", "1", "--aspect", c.aspect};
+		testing_support::Environment env;
 		int width = 1920;
 		int height = 1080;
-		if (c.where == Where::Embedded)
-			args.insert(args.end(), {"-window-id", Decimal(parent.Id())});
+		if (c.where == Where::Embedded) {
+			// The daemon's command line: -root, its window in the environment, one dash.
+			args = {"run", "-root", "-type", "1"};
+			if (std::string(c.aspect) != "4:3")
+				args.insert(args.end(), {"-aspect", c.aspect});
+			env = {{"XSCREENSAVER_WINDOW", Hex(parent.Id())}};
+		}
 		if (c.where == Where::Windowed) {
 			args.insert(args.end(), {"--windowed", "1200x500"});
 			width = 1200;
@@ -381,7 +387,7 @@ TEST(XvfbRunWideTest, EmbeddedFullScreenAndWindowedRunsMatchTheRenderAtTheSameSi
 		const Image expected = Rendered(home, "1", width, height, c.aspect);
 		XClearWindow(server.Connection(), parent.Id());
 		XSync(server.Connection(), False);
-		BackgroundProcess run(CrashmimeArgv(args), CrashmimeEnv(home, server));
+		BackgroundProcess run(CrashmimeArgv(args), CrashmimeEnv(home, server, env));
 		ASSERT_TRUE(run.Started());
 		Window shown = c.where == Where::Embedded ? parent.Id() : server.Root();
 		if (c.where == Where::Windowed) {
