@@ -45,10 +45,11 @@ ReadList()
 	return pictures;
 }
 
-TEST(GalleryTest, ListsEveryCrashScreenAndThePreview)
+TEST(GalleryTest, ListsEveryCrashScreenAWideScreenAndThePreview)
 {
 	const std::vector<Picture> pictures = ReadList();
 	std::vector<bool> types(8, false);
+	bool wide = false;
 	bool preview = false;
 	for (const Picture& picture : pictures) {
 		if (picture.command == "preview")
@@ -58,11 +59,18 @@ TEST(GalleryTest, ListsEveryCrashScreenAndThePreview)
 		const int type = std::stoi(picture.type);
 		ASSERT_GE(type, 0);
 		ASSERT_LT(type, 8) << picture.file << ": the gallery shows the eight screens, not the random modes";
-		types[size_t(type)] = true;
-		EXPECT_EQ(picture.size, "640x480") << picture.file;
+		if (picture.size == "640x480") {
+			types[size_t(type)] = true;
+		} else {
+			EXPECT_EQ(picture.size, "1920x1080")
+				<< picture.file << ": the screens at 640x480, one wide screen";
+			EXPECT_FALSE(wide) << picture.file << ": one wide-screen picture";
+			wide = true;
+		}
 	}
 	for (size_t type = 0; type < types.size(); ++type)
-		EXPECT_TRUE(types[type]) << "no picture of type " << type;
+		EXPECT_TRUE(types[type]) << "no picture of type " << type << " at 640x480";
+	EXPECT_TRUE(wide) << "no wide-screen picture";
 	EXPECT_TRUE(preview);
 }
 
