@@ -261,6 +261,40 @@ const CommandDefinition kTestCommand{"test", "a command for the tests",
 		{"start-time", OptionValue::Required, "T", "start"},
 	}};
 
+TEST(CommandLineValuesTest, AspectIs4To3UnlessTold)
+{
+	const CommandDefinition command{"test", "", {AspectRow()}};
+	const struct {
+		std::vector<std::string> args;
+		std::optional<Aspect> aspect;  // nullopt: refused
+	} cases[] = {
+		{{}, Aspect::FourToThree},
+		{{"--aspect", "4:3"}, Aspect::FourToThree},
+		{{"--aspect", "fill"}, Aspect::Fill},
+		{{"-aspect", "FILL"}, Aspect::Fill},
+		{{"--aspect", "16:9"}, std::nullopt},
+		{{"--aspect", "4/3"}, std::nullopt},
+		{{"--aspect", ""}, std::nullopt},
+		{{"--aspect", "fill "}, std::nullopt},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.args));
+		const ParsedOptions options = ParseOptions(command, c.args);
+		if (c.aspect) {
+			EXPECT_EQ(AspectOption(options), *c.aspect);
+			continue;
+		}
+		try {
+			AspectOption(options);
+			ADD_FAILURE() << "accepted";
+		} catch (const UsageError& error) {
+			const std::string message = error.what();
+			EXPECT_NE(message.find("--aspect"), std::string::npos) << message;
+			EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+		}
+	}
+}
+
 TEST(CommandLineOptionsTest, AcceptsTheSpellingsEachOptionAllows)
 {
 	struct Case {
