@@ -57,7 +57,7 @@ private:
 	// Calls body(pixels, placement) with the window surface locked, if it can be.
 	template <typename Body>
 	void WithTarget(SDL_Surface* target, Body&& body);
-	// The window around the shown run, which takes each view colour the saver sets.
+	// The window around the shown run takes each new surround colour of the run.
 	void ViewColorSet(rgb_color color) override;
 
 	std::unique_ptr<SDL_Window, WindowDestroyer> m_window;
