@@ -1,14 +1,18 @@
 // crashmime render: a headless full run on simulated time, one picture per host
 // frame as PNG files and/or one animated GIF.
+#include <dirent.h>
 #include <fcntl.h>
 #include <kit/Clock.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
@@ -40,7 +44,9 @@ const CommandDefinition kRenderCommand{"render",
 				"0.4 seconds a frame"},
 			{"seconds", OptionValue::Required, "S",
 				"instead of --frames: draw the frames of S seconds of the screen's time, such as 30 or 2.5"},
-			{"out", OptionValue::Required, "DIR", "write DIR/frame-0000.png, frame-0001.png, ..."},
+			{"out", OptionValue::Required, "DIR",
+				"write DIR/frame-0000.png, frame-0001.png, ...; the frames of an earlier render there go "
+				"first"},
 			{"gif", OptionValue::Required, "FILE", "write one animated GIF"},
 			{"loop", OptionValue::Required, "N",
 				"how many times the GIF plays: 0 for ever (the default), 1 once, up to 65536"},
@@ -119,6 +125,59 @@ PrepareOutputFolder(const std::string& dir)
 	::unlink(probe.c_str());
 }
 
+// A name that a render gives its frames, "frame-0042.png", or the temporary
+// file one is written as before it is renamed into place ("frame-0042.png.x1Y2z3").
+bool
+IsFrameName(const std::string& name)
+{
+	const std::string prefix = "frame-";
+	const std::string suffix = ".png";
+	if (name.compare(0, prefix.size(), prefix) != 0)
+		return false;
+	size_t at = prefix.size();
+	const size_t digits = name.find_first_not_of("0123456789", at);
+	if (digits == std::string::npos || digits - at < 4 || name.compare(digits, suffix.size(), suffix) != 0)
+		return false;
+	at = digits + suffix.size();
+	if (at == name.size())
+		return true;
+	const std::string temporary = name.substr(at);
+	return temporary.size() == 7 && temporary[0] == '.' &&
+		   std::all_of(
+			   temporary.begin() + 1, temporary.end(), [](char c) { return std::isalnum((unsigned char)c); });
+}
+
+// Removes the frames an earlier render left in `dir`, so that they are not
+// taken for this render's; nothing else in the folder is touched. Returns how
+// many there were.
+int
+RemoveEarlierFrames(const std::string& dir)
+{
+	DIR* folder = ::opendir(dir.c_str());
+	if (folder == nullptr)
+		throw RuntimeError("cannot read the folder " + dir + ": " + std::strerror(errno));
+	std::vector<std::string> frames;
+	while (const dirent* entry = ::readdir(folder)) {
+		if (IsFrameName(entry->d_name))
+			frames.emplace_back(entry->d_name);
+	}
+	::closedir(folder);
+	int removed = 0;
+	for (const std::string& name : frames) {
+		const std::string path = dir + "/" + name;
+		struct stat info {};
+		// Only files: a folder of that name is not a frame.
+		if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+			continue;
+		if (::unlink(path.c_str()) != 0)
+			throw RuntimeError("cannot remove the earlier render's " + path + ": " + std::strerror(errno));
+		// Temporary files left by a render that was killed are not counted as frames.
+		if (name.compare(name.size() - 4, 4, ".png") == 0)
+			++removed;
+	}
+	return removed;
+}
+
 std::string
 FramePath(const std::string& dir, int32 frame)
 {
@@ -151,6 +210,12 @@ Render(const ParsedOptions& options)
 	if (request.gifPath &&
 		!gif.Open(*request.gifPath, request.size.width, request.size.height, error, request.plays)) {
 		throw RuntimeError(error);
+	}
+	if (request.outDir) {
+		if (const int removed = RemoveEarlierFrames(*request.outDir)) {
+			std::printf("removed %d frame%s of an earlier render from %s\n", removed, removed == 1 ? "" : "s",
+				request.outDir->c_str());
+		}
 	}
 
 	// Destroyed in reverse order: the run (StopSaver), then the saver, then

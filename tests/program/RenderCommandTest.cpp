@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <set>
 
@@ -154,6 +155,48 @@ TEST(RenderCommandTest, SecondsDrawTheFramesOfThatMuchScreenTime)
 			units += frame.delayUnits;
 		EXPECT_EQ(units, c.frames * (std::string(c.type) == "sco" ? 10 : 5));
 	}
+}
+
+// A render into a folder that holds an earlier, longer render: the folder
+// then holds this render's frames alone, and whatever else was there.
+TEST(RenderCommandTest, AnEarlierRendersFramesGoAndNothingElseIsTouched)
+{
+	TempDir home;
+	const std::string dir = home / "frames";
+	ProcessResult result =
+		RunCrashmime({"render", "--type", "sco", "--size", "32x24", "--frames", "50", "--out", dir}, home);
+	ASSERT_EQ(result.exitCode, 0) << Describe(result);
+	// Not a render's: a folder and a link with a frame's name, other names, a
+	// half-written frame of a render that was killed (its temporary name).
+	const std::vector<std::string> others = {"frame-0100.png/", "frame-0200.png@", "frame-12.png",
+		"frame-0002.PNG", "frame-0001.png.bak", "notes.txt", ".hidden"};
+	WriteFile(home / "elsewhere", "not to be touched");
+	for (const std::string& name : others) {
+		if (name.back() == '/')
+			::mkdir((dir + "/" + name).c_str(), 0755);
+		else if (name.back() == '@')
+			::symlink((home / "elsewhere").c_str(), (dir + "/" + name.substr(0, name.size() - 1)).c_str());
+		else
+			WriteFile(dir + "/" + name, "keep");
+	}
+	WriteFile(dir + "/frame-0007.png.Ab3dE9", "half a frame");
+
+	result =
+		RunCrashmime({"render", "--type", "sco", "--size", "32x24", "--frames", "5", "--out", dir}, home);
+	ASSERT_EQ(result.exitCode, 0) << Describe(result);
+	EXPECT_EQ(result.out,
+		"removed 50 frames of an earlier render from " + dir + "\nwrote 5 frames to " + dir + "\n");
+	std::set<std::string> left;
+	for (const auto& entry : std::filesystem::directory_iterator(dir))
+		left.insert(entry.path().filename());
+	std::set<std::string> expected = {
+		"frame-0000.png", "frame-0001.png", "frame-0002.png", "frame-0003.png", "frame-0004.png"};
+	for (const std::string& name : others) {
+		expected.insert(name.back() == '/' || name.back() == '@' ? name.substr(0, name.size() - 1) : name);
+	}
+	EXPECT_EQ(left, expected);
+	EXPECT_EQ(ReadFile(dir + "/notes.txt"), "keep");
+	EXPECT_EQ(ReadFile(home / "elsewhere"), "not to be touched");
 }
 
 TEST(RenderCommandTest, GifAndPngFramesShowTheSamePictures)
