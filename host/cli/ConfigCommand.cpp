@@ -1,6 +1,8 @@
 // crashmime config: the preferences window, or with --type/--interval the same
 // changes made through the settings panel's own controls without a window.
 // Either way the settings are saved from the saver's SaveState.
+#include <unistd.h>
+
 #include <cstdio>
 #include <optional>
 
@@ -19,8 +21,14 @@ namespace {
 
 const CommandDefinition kConfigCommand{"config",
 	"Changes the stored settings: in the preferences window (the settings beside a live preview), or "
-	"with --type and/or --interval without a window. Either way it saves them and prints them.",
-	WithSaverOptions(SaverOptionsFor::Configuring), CrashTypeHelp};
+	"with --type and/or --interval without a window. Either way it saves them and prints them. With "
+	"--show it prints them and changes nothing.",
+	WithSaverOptions(SaverOptionsFor::Configuring,
+		{
+			{"show", OptionValue::None, "",
+				"print the stored settings and where they are, and change nothing"},
+		}),
+	CrashTypeHelp};
 
 // `labels` are the panel's crash type labels, by crash type.
 void
@@ -82,6 +90,32 @@ Configure(ModuleOption& module, std::optional<int32> type, std::optional<int32> 
 	return kExitSuccess;
 }
 
+// The stored settings as the module reads them (its defaults for what is not
+// stored), and the file they are in; nothing is written.
+int
+Show(ModuleOption& module)
+{
+	const std::string path = DefaultSettingsPath();
+	const LoadedModule& loaded = module.Get();
+	const bool stored = ::access(path.c_str(), F_OK) == 0;
+	BMessage message = StoredSettings(path);
+	// A run would not be given what the settings do not offer: say so, as it would.
+	BMessage live = message;
+	const std::string warning = LeaveOutUnoffered(live, path);
+	if (!warning.empty())
+		std::fprintf(stderr, "%s\n", warning.c_str());
+
+	SaverPtr saver = MakeSaver(loaded, &message);
+	BMessage settings;
+	saver->SaveState(&settings);
+	std::vector<std::string> labels = module.CrashTypeLabels();
+	saver.reset();
+	PrintSettings(settings, labels);
+	std::printf(
+		"settings file %s%s\n", path.c_str(), stored ? "" : " (not written yet: these are the defaults)");
+	return kExitSuccess;
+}
+
 }  // namespace
 
 int
@@ -93,6 +127,12 @@ RunConfigCommand(const Args& args)
 		ModuleOption module(options);
 		const std::optional<int32> type = TypeOption(options, module);
 		const std::optional<int32> interval = IntervalOption(options);
+		if (options.Has("show")) {
+			if (type || options.Has("interval"))
+				throw UsageError(
+					"--show changes nothing: give it alone, or --type and --interval without it");
+			return Show(module);
+		}
 		return Configure(module, type, interval);
 	});
 }

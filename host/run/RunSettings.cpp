@@ -24,7 +24,7 @@ struct Unoffered {
 // Removes the int32 field `name` when it holds a value that `offered` refuses,
 // and adds it to `found`.
 void
-LeaveOutUnoffered(BMessage& settings, const char* name, bool (*offered)(int32), const char* choices,
+LeaveOutField(BMessage& settings, const char* name, bool (*offered)(int32), const char* choices,
 	std::vector<Unoffered>& found)
 {
 	int32 value = 0;
@@ -46,6 +46,26 @@ bool
 IsOfferedInterval(int32 seconds)
 {
 	return seconds >= kMinInterval && seconds <= kMaxInterval && seconds % kIntervalStep == 0;
+}
+
+std::string
+LeaveOutUnoffered(BMessage& settings, const std::string& path)
+{
+	// One line for the file, however many of its values are left out.
+	std::vector<Unoffered> found;
+	LeaveOutField(settings, "type", IsOfferedType, "0 to 9", found);
+	LeaveOutField(settings, "interval", IsOfferedInterval, "10 to 300 seconds, in steps of 10", found);
+	const auto value = [](const Unoffered& field) { return field.name + " " + std::to_string(field.value); };
+	if (found.size() == 1) {
+		return "crashmime: " + path + ": " + value(found[0]) + " is not among the settings' choices (" +
+			   found[0].choices + "); using the default";
+	}
+	if (found.size() == 2) {
+		return "crashmime: " + path + ": " + value(found[0]) + " and " + value(found[1]) +
+			   " are not among the settings' choices (" + found[0].name + " " + found[0].choices + "; " +
+			   found[1].name + " " + found[1].choices + "); using the defaults";
+	}
+	return "";
 }
 
 void
@@ -76,22 +96,9 @@ RunSettingsMessage(const std::string& path, std::optional<int32> type, std::opti
 	if (interval)
 		PutInt32Over(settings, "interval", *interval);
 	if (stored == StoredValues::OnlyOffered) {
-		// One line for the file, however many of its values are left out.
-		std::vector<Unoffered> found;
-		LeaveOutUnoffered(settings, "type", IsOfferedType, "0 to 9", found);
-		LeaveOutUnoffered(
-			settings, "interval", IsOfferedInterval, "10 to 300 seconds, in steps of 10", found);
-		if (found.size() == 1) {
-			warnings.push_back("crashmime: " + path + ": " + found[0].name + " " +
-							   std::to_string(found[0].value) + " is not among the settings' choices (" +
-							   found[0].choices + "); using the default");
-		} else if (found.size() == 2) {
-			warnings.push_back("crashmime: " + path + ": " + found[0].name + " " +
-							   std::to_string(found[0].value) + " and " + found[1].name + " " +
-							   std::to_string(found[1].value) + " are not among the settings' choices (" +
-							   found[0].name + " " + found[0].choices + "; " + found[1].name + " " +
-							   found[1].choices + "); using the defaults");
-		}
+		const std::string warning = LeaveOutUnoffered(settings, path);
+		if (!warning.empty())
+			warnings.push_back(warning);
 	}
 	return settings;
 }

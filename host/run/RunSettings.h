@@ -27,6 +27,11 @@ bool IsOfferedInterval(int32 seconds);
 // module's default is used, with one warning (live runs).
 enum class StoredValues { AsStored, OnlyOffered };
 
+// Leaves "type" and "interval" out of `settings` where they hold values the
+// settings do not offer. Returns the one warning line that says so, naming the
+// file at `path` they came from, or "" when there was nothing to leave out.
+std::string LeaveOutUnoffered(BMessage& settings, const std::string& path);
+
 // Sets `name` to an int32 value, whatever type the field had before.
 void PutInt32Over(BMessage& message, const char* name, int32 value);
 

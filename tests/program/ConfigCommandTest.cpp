@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,62 @@ TEST(ConfigCommandTest, ValuesThePanelDoesNotOfferAreRejectedAndNothingIsStored)
 				EXPECT_FALSE(FileExists(SettingsPathIn(home)));
 			}
 		}
+	}
+}
+
+TEST(ConfigCommandTest, ShowPrintsTheStoredSettingsAndChangesNothing)
+{
+	struct Case {
+		const char* what;
+		std::optional<std::string> stored;  // the file's text; none for no file
+		std::string out;                    // before the line naming the file
+		const char* warning;                // in the one line on stderr, or ""
+	} cases[] = {
+		{"no file", std::nullopt, "type 0 (Microsoft Windows 9x)\ninterval 30\n", ""},
+		{"random cycle", StoredText(9, 60), "type 9 (random (cycle))\ninterval 60\n", ""},
+		{"the Sad Mac", StoredText(6, 300), "type 6 (Apple Mac OS (\"Sad Mac\"))\ninterval 300\n", ""},
+		// As the module reads them: a type above 9 is Windows 9x.
+		{"type 12", StoredText(12, 30), "type 0 (Microsoft Windows 9x)\ninterval 30\n",
+			"type 12 is not among the settings' choices"},
+		{"type -1 and interval 7", StoredText(-1, 7), "type -1\ninterval 7\n",
+			"type -1 and interval 7 are not among the settings' choices"},
+		{"damaged", std::string("type int32 9\ninterval int32 sixty\n"),
+			"type 0 (Microsoft Windows 9x)\ninterval 30\n", ":2: "},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		TempDir home;
+		if (c.stored) {
+			MakeSettingsFolder(home);
+			WriteFile(SettingsPathIn(home), *c.stored);
+		}
+		const auto result = RunCrashmime({"config", "--show"}, home);
+		EXPECT_EQ(result.exitCode, 0) << result.err;
+		const std::string file = "settings file " + SettingsPathIn(home) +
+								 (c.stored ? "" : " (not written yet: these are the defaults)") + "\n";
+		EXPECT_EQ(result.out, c.out + file);
+		if (std::string(c.warning).empty()) {
+			EXPECT_EQ(result.err, "");
+		} else {
+			EXPECT_EQ(result.err.rfind("crashmime: " + SettingsPathIn(home), 0), 0u) << result.err;
+			EXPECT_NE(result.err.find(c.warning), std::string::npos) << result.err;
+			EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+		}
+		if (c.stored) {
+			EXPECT_EQ(ReadFile(SettingsPathIn(home)), *c.stored);
+		} else {
+			EXPECT_FALSE(FileExists(SettingsPathIn(home)));
+		}
+	}
+
+	TempDir home;
+	for (const std::vector<std::string>& args :
+		std::vector<std::vector<std::string>>{{"config", "--show", "--type", "3"},
+			{"config", "--interval", "60", "-show"}, {"config", "--show=yes"}}) {
+		const auto result = RunCrashmime(args, home);
+		EXPECT_EQ(result.exitCode, 2) << result.err;
+		EXPECT_EQ(result.err.rfind("crashmime config: ", 0), 0u) << result.err;
+		EXPECT_FALSE(FileExists(SettingsPathIn(home)));
 	}
 }
 
