@@ -1,6 +1,7 @@
 #include "live/SdlVideo.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -17,6 +18,25 @@ IsSet(const char* name)
 	const char* value = SDL_getenv(name);
 	return value != nullptr && *value != '\0';
 }
+
+// Whether a Wayland compositor could be reached at all: its socket is
+// $WAYLAND_DISPLAY when that is a path, else it lies in $XDG_RUNTIME_DIR.
+// Without either, Wayland's client library complains on stderr when SDL tries.
+bool
+WaylandReachable()
+{
+	const char* display = SDL_getenv("WAYLAND_DISPLAY");
+	if (display != nullptr && display[0] == '/')
+		return true;
+	const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+	struct stat info {};
+	return runtime != nullptr && runtime[0] == '/' && ::stat(runtime, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// SDL's own messages: why it could not start reaches the user in our one line.
+void
+DiscardLog(void*, int, SDL_LogPriority, const char*)
+{}
 
 void
 SetHints(SdlUse use)
@@ -82,8 +102,17 @@ SdlVideo::SdlVideo(SdlUse use)
 	if (!chosenDriver && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
 		throw RuntimeError(NothingToConnectTo(use));
 	}
+	SDL_LogSetOutputFunction(DiscardLog, nullptr);
+	if (!WaylandReachable()) {
+		// Over an empty SDL_VIDEODRIVER too, which is no choice.
+		if (!chosenDriver)
+			SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+		else if (std::strcmp(SDL_getenv("SDL_VIDEODRIVER"), "wayland") == 0)
+			throw RuntimeError(
+				CannotStart(use, "no Wayland display (XDG_RUNTIME_DIR is not set to a folder)"));
+	}
 	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-		throw RuntimeError(CannotStart(use, SDL_GetError()));
+		throw RuntimeError(chosenDriver ? CannotStart(use, SDL_GetError()) : NoRealDisplay(use));
 	// Without a display SDL falls back to its offscreen driver (or one that
 	// takes over the console): the window would show nothing and no key
 	// could end it.

@@ -286,6 +286,34 @@ TEST(HostileInputTest, AnEmptyVideoDriverWithoutADisplayIsAOneLineError)
 	}
 }
 
+// With no display to reach and no runtime folder for Wayland's socket, the
+// commands that open windows say so in their own one line, and nothing that
+// the display libraries would print comes with it.
+TEST(HostileInputTest, WithoutAReachableDisplayOnlyCrashmimesOwnLineShows)
+{
+	const std::vector<std::string> runtimes[] = {{"-u", "XDG_RUNTIME_DIR"}, {"XDG_RUNTIME_DIR="},
+		{"XDG_RUNTIME_DIR=relative"}, {"XDG_RUNTIME_DIR=/nonexistent"}};
+	for (const std::string command : {"run", "preview", "config"}) {
+		for (const std::vector<std::string>& runtime : runtimes) {
+			for (const char* driver : {"", "wayland"}) {
+				SCOPED_TRACE(command + " " + testing::PrintToString(runtime) + " SDL_VIDEODRIVER=" + driver);
+				TempDir home;
+				std::vector<std::string> argv{"/usr/bin/env"};
+				argv.insert(argv.end(), runtime.begin(), runtime.end());
+				argv.insert(argv.end(), {CRASHMIME_HOST, command});
+				const Environment environment{{"HOME", home.Path()}, {"XDG_CONFIG_HOME", home / "config"},
+					{"DISPLAY", kNoDisplay}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", driver}};
+				const ProcessResult result = testing_support::RunProcess(argv, environment, kTimeoutSeconds);
+				ASSERT_FALSE(result.timedOut) << "still running after " << kTimeoutSeconds << " s";
+				EXPECT_EQ(result.exitCode, 1) << result.err;
+				const std::vector<std::string> lines = Lines(result.err);
+				ASSERT_EQ(lines.size(), 1u) << result.err;
+				EXPECT_EQ(lines[0].rfind("crashmime " + command + ": ", 0), 0u) << lines[0];
+			}
+		}
+	}
+}
+
 // $XSCREENSAVER_WINDOW (and --window-id) naming a window that is not there,
 // on a display that is: a window id never made, and one destroyed before the run.
 TEST(HostileInputXvfbTest, ADaemonWindowThatDoesNotExistIsAOneLineError)
