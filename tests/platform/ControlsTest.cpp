@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <kit/FontEngine.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -166,6 +167,54 @@ TEST(ControlsMenuFieldTest, ButtonShowsTheMarkedItemOrTheMenuName)
 		field.SetDivider(60);
 		EXPECT_STREQ(field.ButtonLabel(), c.shown);
 		EXPECT_EQ(field.ButtonFrame(), BRect(60, 0, 150, 15));
+	}
+}
+
+// The button's text stays clear of its arrow: a label that does not fit is cut
+// and ends in an ellipsis, one that fits is drawn whole.
+TEST(ControlsMenuFieldTest, ALabelTooLongForTheButtonEndsInAnEllipsisBeforeTheArrow)
+{
+	const struct {
+		const char* label;
+		bool fits;
+	} cases[] = {
+		{"SCO UNIX", true},
+		{"Commodore-Amiga AmigaDOS 1.3", false},
+		{"A label far too long for any button of this width, by a long way", false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.label);
+		testing_support::RootView root(300, 80);
+		auto* menu = new BPopUpMenu("", true, true);
+		menu->AddItem(new BMenuItem(c.label, new BMessage(kPick)));
+		menu->ItemAt(0)->SetMarked(true);
+		// The settings panel's field: (3, 40, 250, 55), divider 60.
+		auto* field = new BMenuField(BRect(3, 40, 250, 55), "", "Crash type:", menu);
+		field->SetDivider(60);
+		root.view.AddChild(field);
+		root.surface.SetRecording(kit::Recording::On);
+		field->Invalidate();
+
+		const kit::DrawRecord* text = nullptr;
+		const kit::DrawRecord* arrow = nullptr;
+		for (const kit::DrawRecord& record : root.surface.Records()) {
+			if (record.op == kit::DrawOp::DrawString && record.text != "Crash type:")
+				text = &record;
+			if (record.op == kit::DrawOp::FillTriangle)
+				arrow = &record;
+		}
+		ASSERT_TRUE(text != nullptr && arrow != nullptr);
+		const float arrowLeft = std::min({arrow->start.x, arrow->end.x, arrow->third.x});
+		EXPECT_LT(text->start.x + field->StringWidth(text->text.c_str()), arrowLeft);
+		if (c.fits) {
+			EXPECT_EQ(text->text, c.label);
+		} else {
+			const std::string ellipsis = "\u2026";
+			ASSERT_GT(text->text.size(), ellipsis.size());
+			EXPECT_EQ(text->text.substr(text->text.size() - ellipsis.size()), ellipsis);
+			const std::string kept = text->text.substr(0, text->text.size() - ellipsis.size());
+			EXPECT_EQ(std::string(c.label).rfind(kept, 0), 0u) << "the start of the label";
+		}
 	}
 }
 

@@ -6,6 +6,7 @@
 #include <Window.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -15,6 +16,30 @@ constexpr rgb_color kButtonShadow{120, 120, 120, 255};
 constexpr float kLabelInset = 6;  // from the button's left edge to its text
 constexpr float kArrowWidth = 7;  // the down arrow at the button's right end
 constexpr float kArrowMargin = 5;
+constexpr float kArrowGap = 4;  // kept clear between the text and the arrow
+constexpr char kEllipsis[] = "\u2026";
+
+// `label` as it fits in `width` pixels of `view`'s font: whole, or cut at a
+// character boundary and ended with an ellipsis.
+std::string
+Fitted(const BView& view, const char* label, float width)
+{
+	std::string text = label;
+	if (view.StringWidth(text.c_str()) <= width)
+		return text;
+	while (!text.empty()) {
+		// Back over one UTF-8 character: its continuation bytes, then its lead byte.
+		size_t end = text.size() - 1;
+		while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+			--end;
+		text.resize(end);
+		while (!text.empty() && text.back() == ' ')
+			text.pop_back();
+		if (view.StringWidth((text + kEllipsis).c_str()) <= width)
+			break;
+	}
+	return text + kEllipsis;
+}
 
 }  // namespace
 
@@ -115,11 +140,14 @@ BMenuField::Draw(BRect)
 	SetHighColor(kButtonShadow);
 	StrokeRect(button);
 
-	SetHighColor(kText);
-	DrawString(ButtonLabel(), BPoint(button.left + kLabelInset, baseline));
-
-	// The arrow that says a menu opens here.
+	// The arrow that says a menu opens here, and the label before it: a label
+	// too long for the button ends in an ellipsis rather than run under it.
 	const float right = button.right - kArrowMargin;
+	const float textLeft = button.left + kLabelInset;
+	SetHighColor(kText);
+	DrawString(Fitted(*this, ButtonLabel(), right - kArrowWidth - kArrowGap - textLeft).c_str(),
+		BPoint(textLeft, baseline));
+
 	const float middle = std::floor(button.top + button.Height() / 2);
 	FillTriangle(BPoint(right - kArrowWidth, middle - 2), BPoint(right, middle - 2),
 		BPoint(right - kArrowWidth / 2, middle + 2));
