@@ -20,10 +20,10 @@ const char CREDITS[] =
 	"Simulating less stable Operating Systems\n"
 	"\n\n\n\n\n\n\n\n"
 	"Written by:\n"
-	"  The Crashmime developers (crashmime@users.invalid)\n"
+	"  The Crashmime developers\n"
 	"\n"
 	"Pictures and icon:\n"
-	"  The Crashmime developers (crashmime@users.invalid)\n"
+	"  The Crashmime developers\n"
 	"\n";
 
 static const float kTextInset = 5;  // left and right of the credits text

@@ -209,7 +209,8 @@ TEST(ConfigViewTest, TheCreditsAreTheTitleInBold12ThenTheCreditsInPlain10)
 	EXPECT_EQ(runs[0].color, runs[1].color);  // neither text was given a colour
 
 	// Fifteen lines: the 40-character tagline, eight empty lines, then two
-	// headed credits, each heading followed by an indented name and address.
+	// headed credits, each heading followed by an indented name, with no
+	// address that leads nowhere.
 	std::vector<std::string> lines;
 	std::string text = CREDITS;
 	ASSERT_EQ(text.back(), '\n');
@@ -226,8 +227,7 @@ TEST(ConfigViewTest, TheCreditsAreTheTitleInBold12ThenTheCreditsInPlain10)
 		const std::string& name = lines[heading + 1];
 		EXPECT_EQ(name.substr(0, 2), "  ");
 		EXPECT_NE(name[2], ' ');
-		EXPECT_NE(name.find(" ("), std::string::npos);
-		EXPECT_EQ(name.back(), ')');
+		EXPECT_EQ(name, "  The Crashmime developers");
 		EXPECT_TRUE(lines[heading + 2].empty());
 	}
 }
