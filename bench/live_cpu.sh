@@ -18,7 +18,7 @@ seconds="${2:-60}"
 warmup="${LIVE_CPU_WARMUP:-20}"
 crashmime="$build/bin/crashmime"
 [[ -x "$crashmime" ]] || { echo "live_cpu: no $crashmime (build first)" >&2; exit 1; }
-command -v Xvfb >/dev/null || { echo "live_cpu: needs Xvfb (scripts/setup installs it)" >&2; exit 1; }
+command -v Xvfb >/dev/null || { echo "live_cpu: needs Xvfb (scripts/setup --bench installs it)" >&2; exit 1; }
 
 work="$(mktemp -d)"
 cleanup() {

@@ -128,7 +128,7 @@ Shows(const XvfbServer& server, Window window, const Image& expected,
 
 class XvfbRunEmbedTest : public ::testing::Test {
 protected:
-	void SetUp() override { ASSERT_TRUE(m_server.Ok()) << "Xvfb did not start (scripts/setup installs it)"; }
+	void SetUp() override { ASSERT_TRUE(m_server.Ok()) << "Xvfb did not start (scripts/test installs it)"; }
 
 	TempDir m_home;
 	XvfbServer m_server{{"640x480x24"}};
@@ -409,7 +409,7 @@ TEST(XvfbRunWideTest, EmbeddedFullScreenAndWindowedRunsMatchTheRenderAtTheSameSi
 // Windows of its own: full screen or --windowed, ended by input.
 class XvfbRunStandaloneTest : public ::testing::Test {
 protected:
-	void SetUp() override { ASSERT_TRUE(m_server.Ok()) << "Xvfb did not start (scripts/setup installs it)"; }
+	void SetUp() override { ASSERT_TRUE(m_server.Ok()) << "Xvfb did not start (scripts/test installs it)"; }
 
 	// Waits until the run's window shows the 9x blue at its centre.
 	bool WindowUp(const BackgroundProcess& run)
