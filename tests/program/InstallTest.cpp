@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <regex>
+#include <sstream>
 #include <string>
 
+#include "CrashTypeNames.h"
 #include "CrashTypes.h"
 #include "TestSupport.h"
 
@@ -112,24 +115,31 @@ TEST(InstallTest, DaemonDescriptionOffersEveryCrashTypeAndTheIntervalRange)
 		<< "the screens can be stretched to the whole screen";
 }
 
-TEST(InstallTest, ReadmeListsEveryCrashTypeWithItsNumberAndLabel)
+TEST(InstallTest, ReadmeListsEveryCrashTypeWithItsNumberNameAndLabel)
 {
 	const std::string readme = testing_support::ReadFile(std::string(CRASHMIME_SOURCE_DIR) + "/README.md");
-	const std::string lead = "by number or by its menu label:";
-	const size_t start = readme.find(lead);
-	ASSERT_NE(start, std::string::npos) << "the list of crash types follows \"" << lead << "\"";
-	// The list runs to the end of its bullet, wrapped anywhere.
-	const size_t end = readme.find("\n- ", start);
-	ASSERT_NE(end, std::string::npos);
-	std::string listed = readme.substr(start + lead.size(), end - start - lead.size());
-	listed = std::regex_replace(listed, std::regex("\\s+"), " ");
-	listed = std::regex_replace(listed, std::regex("^ | $"), "");
-
-	std::string expected;
+	const std::string header = "| number | name | menu label |";
+	const size_t start = readme.find(header);
+	ASSERT_NE(start, std::string::npos) << "the crash types are a table under \"" << header << "\"";
+	// The rows after the header's rule, up to the first line that is not one.
+	std::istringstream lines(readme.substr(start));
+	std::vector<std::string> rows;
+	std::string line;
+	std::getline(lines, line);
+	std::getline(lines, line);
+	while (std::getline(lines, line) && line.find("| ") != std::string::npos)
+		rows.push_back(line.substr(line.find('|')));
+	ASSERT_EQ(rows.size(), size_t(kCrashTypeCount));
 	for (int32 i = 0; i < kCrashTypeCount; ++i) {
-		expected += (i > 0 ? ", " : "") + std::to_string(i) + " \"" + kCrashTypes[i].label + "\"";
+		SCOPED_TRACE(rows[size_t(i)]);
+		// "| 4 | `amiga` | Commodore-Amiga AmigaDOS 1.3 |", a note after the label of some.
+		const std::string lead = "| " + std::to_string(i) + " | `" + host::kCrashTypeNames[i].name + "`";
+		EXPECT_EQ(rows[size_t(i)].rfind(lead, 0), 0u);
+		const size_t label = rows[size_t(i)].find(" | ", lead.size());
+		ASSERT_NE(label, std::string::npos);
+		EXPECT_EQ(
+			rows[size_t(i)].compare(label + 3, std::strlen(kCrashTypes[i].label), kCrashTypes[i].label), 0);
 	}
-	EXPECT_EQ(listed, expected + ".");
 }
 
 }  // namespace
