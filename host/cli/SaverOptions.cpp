@@ -65,7 +65,7 @@ WithSaverOptions(SaverOptionsFor use, std::vector<OptionDefinition> rows)
 			{"type", OptionValue::Required, "TYPE",
 				"the crash screen to store: a number, name or label below"},
 			{"interval", OptionValue::Required, "S",
-				"the seconds between screens in random cycle to store: 10 to 300, in steps of 10"},
+				"the interval to store: seconds between screens in random cycle, 10 to 300, in steps of 10"},
 		};
 	} else {
 		options = {
