@@ -386,8 +386,13 @@ TEST_F(ConfigViewAttachedTest, TheControlsWriteOnlyOnceTheSaversLockIsFree)
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
 		ASSERT_EQ(load(*c.field), c.before);
-		m_saver.Lock();
+		// The window's lock first, as its thread takes them, so that the two
+		// locks are always taken in one order: the change is posted while
+		// the window waits, and the saver's lock is held before it handles it.
+		m_panel->Window().Lock();
 		c.change();
+		m_saver.Lock();
+		m_panel->Window().Unlock();
 		// Time enough for the window's thread to have written, were it not waiting.
 		std::this_thread::sleep_for(std::chrono::milliseconds(300));
 		EXPECT_EQ(load(*c.field), c.before);
