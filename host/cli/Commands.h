@@ -2,6 +2,7 @@
 // returns the process exit code: 0 success, 1 runtime error, 2 usage error.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,9 @@ int RunRenderCommand(const Args& args);
 int RunPreviewCommand(const Args& args);
 int RunConfigCommand(const Args& args);
 int RunRunCommand(const Args& args);
+
+// The window a screen saver daemon or locker made for its saver, as it names
+// it in $XSCREENSAVER_WINDOW; nullopt when that is unset or empty.
+std::optional<std::string> DaemonWindow();
 
 }  // namespace host

@@ -1,5 +1,7 @@
 // The program's own command line: the command named by the first word, the
-// help of one command, or the list of commands.
+// help of one command, or the list of commands. Screen saver daemons and
+// lockers start a saver as `NAME -root`, or with no arguments at all in the
+// window they made: both mean `run`.
 #include <cstdio>
 #include <string>
 
@@ -22,7 +24,8 @@ constexpr const char* kUsage =
 	"           stored settings\n"
 	"\n"
 	"'crashmime help <command>' or 'crashmime <command> --help' describes a\n"
-	"command and its options.\n";
+	"command and its options. Options with no command before them are run's\n"
+	"('crashmime -root'), as screen saver daemons start their savers.\n";
 
 struct Command {
 	const char* name;
@@ -64,6 +67,9 @@ int
 RunProgram(const Args& words)
 {
 	if (words.empty()) {
+		// A locker given the program's path alone runs it so in the window it made.
+		if (DaemonWindow())
+			return RunRunCommand(words);
 		std::fputs(kUsage, stderr);
 		return kExitUsageError;
 	}
@@ -78,6 +84,8 @@ RunProgram(const Args& words)
 		std::fputs(kUsage, stdout);
 		return kExitSuccess;
 	}
+	if (word.size() > 1 && word[0] == '-')
+		return RunRunCommand(words);
 	if (const Command* command = FindCommand(word))
 		return command->run(args);
 	return UnknownCommand(word);

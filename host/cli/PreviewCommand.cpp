@@ -73,12 +73,12 @@ PreviewInWindow(const ParsedOptions& options)
 	const BMessage settings = RunSettingsMessage(type, interval, StoredValues::OnlyOffered);
 	const LoadedModule& loaded = module.Get();
 	const LivePart& live = LivePart::Get();
-	const StopSignals signals;
 	SdlRequest request;
 	request.windowed = size;
 	request.mode = RunMode::Preview;
 	request.aspect = aspect;
-	return live.RunInSdlWindows(loaded, settings, request, signals);
+	return RunUntilStopped(
+		[&](const StopSignals& signals) { return live.RunInSdlWindows(loaded, settings, request, signals); });
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ const CommandDefinition kRunCommand{"run",
 	"a mouse button or a mouse movement, or SIGTERM or SIGINT.\n\n"
 	"With --root, or when $XSCREENSAVER_WINDOW is set and no window is asked for, it draws into the "
 	"screen saver daemon's window ($XSCREENSAVER_WINDOW), or else into the root window, and leaves the "
-	"keys and the mouse to the daemon.",
+	"keys and the mouse to the daemon. A --window-id given beside --root wins. SIGTERM and SIGINT end it "
+	"by that signal once it has cleaned up; SIGUSR1 (a screen locker's reset) starts the run over.",
 	WithSaverOptions(SaverOptionsFor::Running,
 		{
 			{"windowed", OptionValue::Required, "WxH", "a window of this size instead of full screen"},
@@ -40,23 +41,14 @@ const CommandDefinition kRunCommand{"run",
 
 constexpr const char* kDaemonWindowVariable = "XSCREENSAVER_WINDOW";
 
-std::optional<std::string>
-DaemonWindow()
-{
-	const char* value = std::getenv(kDaemonWindowVariable);
-	if (value == nullptr || *value == '\0')
-		return std::nullopt;
-	return std::string(value);
-}
-
 // Where the run goes: nullopt for windows of our own, else the window to draw in.
 std::optional<EmbedRequest>
 EmbedTarget(const ParsedOptions& options)
 {
+	// A daemon's settings tool appends --window-id for its preview pane to a
+	// command that holds -root: the named window wins, as in the daemon's own savers.
 	const auto windowId = options.Get("window-id");
 	const bool root = options.Has("root");
-	if (windowId && root)
-		throw UsageError("--window-id and --root name two windows: give one");
 	if (options.Has("windowed") && (windowId || root)) {
 		throw UsageError("--windowed opens a window of its own: it does not go with --window-id or --root");
 	}
@@ -98,20 +90,32 @@ Run(const ParsedOptions& options)
 	const BMessage settings = RunSettingsMessage(type, interval, StoredValues::OnlyOffered);
 	const LoadedModule& loaded = module.Get();
 	const LivePart& live = LivePart::Get();
-	const StopSignals signals;
-	if (embed) {
-		embed->renderSize = renderSize;
-		embed->aspect = aspect;
-		return live.RunEmbedded(loaded, settings, *embed, signals);
-	}
-	SdlRequest request;
-	request.windowed = windowed;
-	request.renderSize = renderSize;
-	request.aspect = aspect;
-	return live.RunInSdlWindows(loaded, settings, request, signals);
+	// A stop signal ends the process by that signal once the windows are
+	// closed and the daemon's window given back.
+	return RunUntilStopped([&](const StopSignals& signals) {
+		if (embed) {
+			embed->renderSize = renderSize;
+			embed->aspect = aspect;
+			return live.RunEmbedded(loaded, settings, *embed, signals);
+		}
+		SdlRequest request;
+		request.windowed = windowed;
+		request.renderSize = renderSize;
+		request.aspect = aspect;
+		return live.RunInSdlWindows(loaded, settings, request, signals);
+	});
 }
 
 }  // namespace
+
+std::optional<std::string>
+DaemonWindow()
+{
+	const char* value = std::getenv(kDaemonWindowVariable);
+	if (value == nullptr || *value == '\0')
+		return std::nullopt;
+	return std::string(value);
+}
 
 int
 RunRunCommand(const Args& args)

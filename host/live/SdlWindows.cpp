@@ -154,6 +154,10 @@ void
 SdlWindowsRun::Run(const StopSignals& signals)
 {
 	while (!signals.Requested()) {
+		if (signals.TakeReset()) {
+			for (const auto& output : m_outputs)
+				output->StartRun(m_module, m_settings, m_request.mode);
+		}
 		TickDueScreens();
 		if (HandleQueuedEvents() == Verdict::End)
 			return;

@@ -157,6 +157,8 @@ EmbeddedRun::Run(const StopSignals& signals)
 	while (!signals.Requested()) {
 		if (!FollowWindow())
 			return Ending::WindowGone;
+		if (signals.TakeReset())
+			Start();
 		m_screen.TickIfDue(LiveClock::now());
 		if (ErrorHandlers::WindowGone())
 			return Ending::WindowGone;

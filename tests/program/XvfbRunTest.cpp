@@ -151,7 +151,19 @@ TEST_F(XvfbRunEmbedTest, DrawsTheScreenIntoTheGivenWindowHoweverItIsNamed)
 		{"-window-id in decimal", {"run", "-window-id", Decimal(parent.Id()), "--type", "0"}, {}},
 		{"--window-id=0x...", {"run", "--window-id=" + Hex(parent.Id()), "--type", "0"}, {}},
 		{"$XSCREENSAVER_WINDOW alone", {"run", "--type", "0"}, {{"XSCREENSAVER_WINDOW", Hex(parent.Id())}}},
+		{"-root with no command, as daemons start a saver", {"-root", "-type", "0"},
+			{{"XSCREENSAVER_WINDOW", Hex(parent.Id())}}},
+		{"--root with no command, the saved type", {"--root"}, {{"XSCREENSAVER_WINDOW", Hex(parent.Id())}}},
+		{"no arguments at all in a locker's window", {}, {{"XSCREENSAVER_WINDOW", Hex(parent.Id())}}},
+		{"--window-id appended to -root (a settings tool's preview pane) wins over both",
+			{"-root", "-type", "0", "--window-id", Hex(parent.Id())},
+			{{"XSCREENSAVER_WINDOW", Hex(m_server.Root())}}},
+		{"-window-id before run's -root", {"run", "-window-id", Decimal(parent.Id()), "-root", "-type", "0"},
+			{}},
 	};
+	// The cases without a -type run the saved one.
+	const auto saved = testing_support::RunCrashmime({"config", "--type", "0"}, m_home);
+	ASSERT_EQ(saved.exitCode, 0) << saved.err;
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
 		XClearWindow(m_server.Connection(), parent.Id());
@@ -162,7 +174,7 @@ TEST_F(XvfbRunEmbedTest, DrawsTheScreenIntoTheGivenWindowHoweverItIsNamed)
 		EXPECT_TRUE(testing_support::FindWindowsNamed(m_server.Connection(), "crashmime").empty())
 			<< "embedded, it makes no window of its own";
 		run.Signal(SIGTERM);
-		EXPECT_EQ(run.WaitExit(2s), 0) << run.Stderr();
+		EXPECT_EQ(run.WaitExit(2s), -SIGTERM) << run.Stderr();
 	}
 }
 
@@ -214,11 +226,13 @@ TEST_F(XvfbRunEmbedTest, ShowsTheWholeRenderSizeScaledInTheScreensColour)
 			m_server, parent.Id(), Placed(render, c.windowWidth, c.windowHeight, c.shown, kNinetyXBlue)))
 			<< run.Stderr();
 		run.Signal(SIGTERM);
-		EXPECT_EQ(run.WaitExit(1s), 0) << run.Stderr();
+		EXPECT_EQ(run.WaitExit(1s), -SIGTERM) << run.Stderr();
 	}
 }
 
-TEST_F(XvfbRunEmbedTest, EndsWithinASecondOfSigtermOrSigint)
+// A daemon that ends its saver by a signal checks that the saver died by it:
+// an exit status, even 0, is what a saver that failed by itself gives.
+TEST_F(XvfbRunEmbedTest, EndsWithinASecondOfSigtermOrSigintAndDiesByIt)
 {
 	for (const int signal : {SIGTERM, SIGINT}) {
 		SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
@@ -234,9 +248,34 @@ TEST_F(XvfbRunEmbedTest, EndsWithinASecondOfSigtermOrSigint)
 			<< "nothing was drawn: " << run.Stderr();
 		const auto sent = std::chrono::steady_clock::now();
 		run.Signal(signal);
-		EXPECT_EQ(run.WaitExit(1s), 0) << run.Stderr();
+		EXPECT_EQ(run.WaitExit(1s), -signal) << run.Stderr();
 		EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
+		EXPECT_EQ(run.Stderr(), "");
 	}
+}
+
+// A screen locker sends SIGUSR1 when its password prompt closes, to have the
+// saver start over: the window is drawn anew by a new run, and the run goes on.
+TEST_F(XvfbRunEmbedTest, SigusrOneStartsTheRunOverWithoutEndingIt)
+{
+	ParentWindow parent(m_server, 320, 240);
+	const Image expected = RenderedNinetyX(m_home, 320, 240);
+	BackgroundProcess run(CrashmimeArgv({"-root", "-type", "0"}),
+		CrashmimeEnv(m_home, m_server, {{"XSCREENSAVER_WINDOW", Hex(parent.Id())}}));
+	ASSERT_TRUE(Shows(m_server, parent.Id(), expected)) << run.Stderr();
+	for (int reset = 0; reset < 3; ++reset) {
+		SCOPED_TRACE(reset);
+		// Cleared without an expose, as a prompt's window leaves it: the 9x
+		// screen draws nothing after frame 1, so only a new run brings it back.
+		XClearArea(m_server.Connection(), parent.Id(), 0, 0, 0, 0, False);
+		XSync(m_server.Connection(), False);
+		ASSERT_EQ(Capture(m_server.Connection(), parent.Id()).Count(rgb_color{0, 0, 0, 255}), 320 * 240);
+		run.Signal(SIGUSR1);
+		EXPECT_TRUE(Shows(m_server, parent.Id(), expected)) << run.Stderr();
+	}
+	EXPECT_FALSE(run.WaitExit(200ms).has_value()) << run.Stderr();
+	run.Signal(SIGTERM);
+	EXPECT_EQ(run.WaitExit(1s), -SIGTERM) << run.Stderr();
 }
 
 TEST_F(XvfbRunEmbedTest, EndsWhenTheWindowIsDestroyed)
@@ -286,7 +325,7 @@ TEST_F(XvfbRunEmbedTest, SurvivesStopAndContinueAndGoesOnTicking)
 	EXPECT_TRUE(Shows(m_server, parent.Id(), RenderedNinetyX(m_home, 400, 300))) << run.Stderr();
 	EXPECT_FALSE(run.WaitExit(0ms).has_value());
 	run.Signal(SIGTERM);
-	EXPECT_EQ(run.WaitExit(1s), 0) << run.Stderr();
+	EXPECT_EQ(run.WaitExit(1s), -SIGTERM) << run.Stderr();
 }
 
 TEST_F(XvfbRunEmbedTest, AWindowThatDoesNotExistIsOneLineAndExitCodeOne)
@@ -341,7 +380,7 @@ TEST(XvfbRunVisualTest, ShowsTheRightColoursOnEveryScreenDepthWithAndWithoutShar
 		// The 9x blue (0, 0, 165) on 5 bits is 20, which reads back as 165.
 		EXPECT_EQ(Capture(server.Connection(), server.Root()).At(0, 0).blue, 165);
 		run.Signal(SIGTERM);
-		EXPECT_EQ(run.WaitExit(1s), 0) << run.Stderr();
+		EXPECT_EQ(run.WaitExit(1s), -SIGTERM) << run.Stderr();
 	}
 }
 
@@ -402,7 +441,7 @@ TEST(XvfbRunWideTest, EmbeddedFullScreenAndWindowedRunsMatchTheRenderAtTheSameSi
 		}
 		EXPECT_TRUE(Shows(server, shown, expected)) << run.Stderr();
 		run.Signal(SIGTERM);
-		EXPECT_EQ(run.WaitExit(2s), 0) << run.Stderr();
+		EXPECT_EQ(run.WaitExit(2s), -SIGTERM) << run.Stderr();
 	}
 }
 
@@ -439,7 +478,7 @@ TEST_F(XvfbRunStandaloneTest, FullScreenShowsTheRunAtTheDisplaySize)
 	BackgroundProcess run(CrashmimeArgv({"run", "--type", "0"}), CrashmimeEnv(m_home, m_server));
 	EXPECT_TRUE(Shows(m_server, m_server.Root(), RenderedNinetyX(m_home, 640, 480))) << run.Stderr();
 	run.Signal(SIGTERM);
-	EXPECT_EQ(run.WaitExit(1s), 0) << run.Stderr();
+	EXPECT_EQ(run.WaitExit(1s), -SIGTERM) << run.Stderr();
 	EXPECT_TRUE(testing_support::FindWindowsNamed(m_server.Connection(), "crashmime").empty())
 		<< "the window is gone at the end";
 }
@@ -460,7 +499,7 @@ TEST_F(XvfbRunStandaloneTest, RenderSizeIsShownWholeByTheLargestWholeFactorInThe
 		EXPECT_TRUE(Shows(m_server, m_server.Root(), Placed(render, 640, 480, c.shown, kNinetyXBlue)))
 			<< run.Stderr();
 		run.Signal(SIGTERM);
-		EXPECT_EQ(run.WaitExit(1s), 0) << run.Stderr();
+		EXPECT_EQ(run.WaitExit(1s), -SIGTERM) << run.Stderr();
 	}
 }
 
@@ -512,7 +551,7 @@ TEST_F(XvfbRunStandaloneTest, WindowedRunEndsOnInputButNotOnASmallNudge)
 		} else {
 			EXPECT_FALSE(run.WaitExit(700ms).has_value()) << "ended: " << run.Stderr();
 			run.Signal(SIGTERM);
-			EXPECT_EQ(run.WaitExit(1s), 0) << run.Stderr();
+			EXPECT_EQ(run.WaitExit(1s), -SIGTERM) << run.Stderr();
 		}
 	}
 }
