@@ -10,6 +10,8 @@
 
 namespace host {
 
+struct CommandDefinition;
+
 using Args = std::vector<std::string>;
 
 // The whole command line after the program's name: the command named by its
@@ -20,6 +22,9 @@ int RunRenderCommand(const Args& args);
 int RunPreviewCommand(const Args& args);
 int RunConfigCommand(const Args& args);
 int RunRunCommand(const Args& args);
+
+// The options `run` takes: what a daemon's command line for crashmime is parsed against.
+const CommandDefinition& RunCommandDefinition();
 
 // The window a screen saver daemon or locker made for its saver, as it names
 // it in $XSCREENSAVER_WINDOW; nullopt when that is unset or empty.

@@ -117,6 +117,12 @@ DaemonWindow()
 	return std::string(value);
 }
 
+const CommandDefinition&
+RunCommandDefinition()
+{
+	return kRunCommand;
+}
+
 int
 RunRunCommand(const Args& args)
 {

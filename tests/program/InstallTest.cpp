@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <cstring>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "CrashTypeNames.h"
 #include "CrashTypes.h"
 #include "TestSupport.h"
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
 
 namespace {
 
@@ -92,7 +95,6 @@ TEST(InstallTest, DaemonDescriptionOffersEveryCrashTypeAndTheIntervalRange)
 		std::string(CRASHMIME_SOURCE_DIR) + "/share/xscreensaver/config/crashmime.xml");
 	ASSERT_FALSE(xml.empty());
 	EXPECT_NE(xml.find("<screensaver name=\"crashmime\""), std::string::npos);
-	EXPECT_NE(xml.find("<command arg=\"run\"/>"), std::string::npos);
 	EXPECT_NE(xml.find("<command arg=\"-root\"/>"), std::string::npos);
 
 	const std::regex option("<option id=\"[a-z0-9]+\" _label=\"([^\"]*)\" arg-set=\"-type ([0-9]+)\"/>");
@@ -113,6 +115,95 @@ TEST(InstallTest, DaemonDescriptionOffersEveryCrashTypeAndTheIntervalRange)
 	// The run spells it with one dash, as the daemon writes its options.
 	EXPECT_TRUE(std::regex_search(xml, std::regex("<boolean id=\"fill\"[^/]*arg-set=\"-aspect fill\"/>")))
 		<< "the screens can be stretched to the whole screen";
+}
+
+std::vector<std::string>
+Words(const std::string& text)
+{
+	std::istringstream in(text);
+	std::vector<std::string> words;
+	for (std::string word; in >> word;)
+		words.push_back(word);
+	return words;
+}
+
+std::vector<std::string>
+AllMatches(const std::string& text, const std::regex& pattern)
+{
+	std::vector<std::string> found;
+	for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator();
+		 ++it)
+		found.push_back((*it)[1]);
+	return found;
+}
+
+// The daemon's settings dialog writes the fixed <command> args, then each
+// control's: the chosen option's arg-set, then the slider's arg with its
+// value, left out when the value is the slider's default (so seen with the
+// real dialog: "Reset to Defaults" gave no -interval at all). Whatever the
+// dialog shows, defaults included, must be what crashmime runs with.
+TEST(InstallTest, EveryValueTheDaemonsDialogCanChooseIsWhatRuns)
+{
+	const std::string xml = testing_support::ReadFile(
+		std::string(CRASHMIME_SOURCE_DIR) + "/share/xscreensaver/config/crashmime.xml");
+	std::string fixed;
+	for (const std::string& arg : AllMatches(xml, std::regex("<command arg=\"([^\"]*)\"/>")))
+		fixed += " " + arg;
+	const std::vector<std::string> typeArgs =
+		AllMatches(xml, std::regex("<option [^>]*arg-set=\"([^\"]*)\""));
+	ASSERT_EQ(typeArgs.size(), size_t(kCrashTypeCount)) << "every option sets its type: none is left out";
+	std::smatch slider;
+	ASSERT_TRUE(std::regex_search(xml, slider,
+		std::regex("<number id=\"interval\" [^>]*arg=\"([^\"]*)%\"[^>]*low=\"([0-9]+)\" "
+				   "high=\"([0-9]+)\" default=\"([0-9]+)\"")));
+	const std::string intervalArg = slider[1];
+	const int low = std::stoi(slider[2]);
+	const int high = std::stoi(slider[3]);
+	const int byDefault = std::stoi(slider[4]);
+	// The check box writes its arg only when ticked; unticked, the run's own
+	// default (the 4:3 stage) applies, which no stored setting changes.
+	std::smatch fill;
+	ASSERT_TRUE(std::regex_search(xml, fill, std::regex("<boolean id=\"fill\"[^/]*arg-set=\"([^\"]*)\"")));
+
+	for (int type = 0; type < kCrashTypeCount; ++type) {
+		for (const int interval : {low, byDefault - 1, byDefault, byDefault + 1, high}) {
+			for (const bool filled : {false, true}) {
+				std::string command = fixed + " " + typeArgs[type];
+				if (interval != byDefault)
+					command += " " + intervalArg + std::to_string(interval);
+				if (filled)
+					command += " " + fill[1].str();
+				SCOPED_TRACE("crashmime" + command);
+				const host::ParsedOptions options =
+					host::ParseOptions(host::RunCommandDefinition(), Words(command));
+				EXPECT_TRUE(options.Has("root"));
+				EXPECT_EQ(options.Get("type"), std::to_string(type));
+				EXPECT_EQ(options.Get("interval"), std::to_string(interval));
+				EXPECT_EQ(options.Get("aspect"), filled ? std::optional<std::string>("fill") : std::nullopt);
+			}
+		}
+	}
+}
+
+// Each entry the README offers for the daemon's list has a label of its own,
+// as the daemon's list shows it ("Crashmime: Amiga"), and a command crashmime takes.
+TEST(InstallTest, ReadmeDaemonEntriesHaveLabelsOfTheirOwnAndCommandsThatRun)
+{
+	const std::string readme = testing_support::ReadFile(std::string(CRASHMIME_SOURCE_DIR) + "/README.md");
+	const std::regex entry("^\\s+\"(Crashmime: [^\"]+)\"\\s+crashmime ([^\\\\]*?)\\s*\\\\n\\\\$");
+	std::set<std::string> labels;
+	std::istringstream lines(readme);
+	int entries = 0;
+	for (std::string line; std::getline(lines, line);) {
+		std::smatch match;
+		if (!std::regex_search(line, match, entry))
+			continue;
+		++entries;
+		SCOPED_TRACE(line);
+		EXPECT_TRUE(labels.insert(match[1]).second) << "a label seen before";
+		EXPECT_NO_THROW(host::ParseOptions(host::RunCommandDefinition(), Words(match[2])));
+	}
+	EXPECT_GE(entries, 2);
 }
 
 TEST(InstallTest, ReadmeListsEveryCrashTypeWithItsNumberNameAndLabel)
