@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -87,6 +88,35 @@ TEST(InstallTest, TheInstalledProgramRunsFromAMovedPrefix)
 	}
 	const auto render = RunProcess({program, "render", "--frames", "1", "--out", dir / "without-part"}, env);
 	EXPECT_EQ(render.exitCode, 0) << render.err;
+}
+
+// mate-screensaver lists the savers by their desktop entries and runs only
+// programs in the daemons' hack folder; lockers that reuse the daemon's savers
+// look there too.
+TEST(InstallTest, TheHackFolderAndTheDesktopEntryNameTheInstalledProgram)
+{
+	TempDir dir;
+	const std::string prefix = dir / "prefix";
+	const auto install = RunProcess({CRASHMIME_CMAKE, "--install", CRASHMIME_BINARY_DIR, "--prefix", prefix});
+	ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+	const std::string hack = prefix + "/libexec/xscreensaver/crashmime";
+	std::error_code error;
+	EXPECT_EQ(std::filesystem::read_symlink(hack, error), "../../bin/crashmime") << error.message();
+
+	// From a line's start to its end, the first line too.
+	const std::string entry =
+		"\n" + testing_support::ReadFile(prefix + "/share/applications/screensavers/crashmime.desktop");
+	for (const std::string& line : std::vector<std::string>{"[Desktop Entry]", "Type=Application",
+			 "Name=Crashmime", "Exec=" + hack + " --root", "TryExec=" + hack, "Categories=Screensaver;"}) {
+		EXPECT_NE(entry.find("\n" + line + "\n"), std::string::npos) << line << " in\n" << entry;
+	}
+
+	// Through the link the program finds the installed kits and modules.
+	const std::string out = dir / "out";
+	const auto render = RunProcess({hack, "render", "--type", "0", "--frames", "1", "--out", out},
+		{{"HOME", dir.Path()}, {"XDG_CONFIG_HOME", dir / "config"}, {"LD_LIBRARY_PATH", ""}});
+	ASSERT_EQ(render.exitCode, 0) << render.err;
+	EXPECT_TRUE(FileExists(out + "/frame-0000.png"));
 }
 
 TEST(InstallTest, DaemonDescriptionOffersEveryCrashTypeAndTheIntervalRange)
