@@ -1,6 +1,9 @@
 #include "live/SdlOutput.h"
 
 #include <algorithm>
+#include <string>
+
+#include "common/Errors.h"
 
 #include "live/ScaledBlit.h"
 
@@ -40,6 +43,12 @@ SdlOutput::WindowSize() const
 void
 SdlOutput::StartRun(const LoadedModule& module, const BMessage& settings, RunMode mode)
 {
+	// Without a surface nothing could ever be shown: say so rather than run on unseen.
+	if (SDL_GetWindowSurface(m_window.get()) == nullptr) {
+		const std::string why = SDL_GetError();
+		throw RuntimeError(
+			"the display gives the window no surface to draw in" + (why.empty() ? "" : ": " + why));
+	}
 	if (m_screen == nullptr) {
 		kit::ViewColorListener* border = this;
 		m_screen = std::make_unique<LiveScreen>(module, settings, *this, mode, border);

@@ -41,12 +41,6 @@ DiscardLog(void*, int, SDL_LogPriority, const char*)
 void
 SetHints(SdlUse use)
 {
-	// The window surface as the windowing system's own image (MIT-SHM on X11),
-	// updated only where damaged; not a GL texture redrawn whole on every
-	// update, which with a software GL costs a full-screen copy and a hundred
-	// megabytes, and for the small preferences window loads a GL driver for
-	// nothing (memory, start-up time, and allocations it never frees).
-	SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 	switch (use) {
 		case SdlUse::LiveRun:
 			// The stop signals are ours (StopSignals), not SDL's quit event.
@@ -85,9 +79,12 @@ NoRealDisplay(SdlUse use)
 {
 	if (use == SdlUse::PreferencesWindow)
 		return CannotStart(use, "no X11 or Wayland display");
-	const char* display = SDL_getenv("DISPLAY");
-	return CannotStart(use, std::string("no X11 or Wayland display (DISPLAY is ") +
-								(display != nullptr ? "'" + std::string(display) + "'" : "not set") + ")");
+	const auto shown = [](const char* name) {
+		const char* value = SDL_getenv(name);
+		return std::string(name) + " is " + (value != nullptr ? "'" + std::string(value) + "'" : "not set");
+	};
+	return CannotStart(
+		use, "no X11 or Wayland display (" + shown("DISPLAY") + ", " + shown("WAYLAND_DISPLAY") + ")");
 }
 
 }  // namespace
@@ -122,6 +119,14 @@ SdlVideo::SdlVideo(SdlUse use)
 		SDL_QuitSubSystem(SDL_INIT_VIDEO);
 		throw RuntimeError(NoRealDisplay(use));
 	}
+	// On X11 the window surface as the server's own image (MIT-SHM), updated
+	// only where damaged; not a GL texture redrawn whole on every update, which
+	// with a software GL costs a full-screen copy and a hundred megabytes, and
+	// for the small preferences window loads a GL driver for nothing. Wayland
+	// has no such image: there SDL's own choice is the only one that gives the
+	// window a surface at all.
+	if (driver != nullptr && std::strcmp(driver, "x11") == 0)
+		SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }
 
 SdlVideo::~SdlVideo()
