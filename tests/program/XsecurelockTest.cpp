@@ -1,5 +1,6 @@
 // crashmime as the saver of the real xsecurelock screen locker, through the
-// README's two-line wrapper, run as an unprivileged user on a private Xvfb.
+// README's two-line wrapper and as the program itself, run as an unprivileged
+// user on a private Xvfb.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -71,7 +72,7 @@ protected:
 // Locked, the saver draws; a key brings up the password prompt, and when the
 // prompt closes (here by its timeout) the locker sends its saver SIGUSR1 to
 // reset it, which must not end it; unlocked, the saver ends with the locker.
-TEST_F(XsecurelockTest, TheWrapperDrawsSurvivesTheResetSignalAndEndsWithTheLocker)
+TEST_F(XsecurelockTest, TheSaverDrawsSurvivesTheResetSignalAndEndsWithTheLocker)
 {
 	const Image expected = [&] {
 		const std::string dir = m_home / "render";
@@ -85,46 +86,57 @@ TEST_F(XsecurelockTest, TheWrapperDrawsSurvivesTheResetSignalAndEndsWithTheLocke
 		testing_support::RunAsUser(m_user, {CRASHMIME_HOST, "config", "--type", "0"}, m_user.Env());
 	ASSERT_EQ(saved.exitCode, 0) << saved.err;
 
-	UserProcess locker(m_user, {m_locker},
-		m_user.Env({{"DISPLAY", m_server.Name()}, {"XSECURELOCK_SAVER", m_user.Home() + "/crashmime-saver"},
-			{"XSECURELOCK_SAVER_RESET_ON_AUTH_CLOSE", "1"}, {"XSECURELOCK_AUTH_TIMEOUT", "1"},
-			{"XSECURELOCK_BLANK_TIMEOUT", "-1"}}));
-	ASSERT_TRUE(locker.Started());
-	std::optional<pid_t> saver;
-	ASSERT_TRUE(WaitFor(
-		[&] {
-			const auto running = RunningDescendantsNamed("crashmime");
-			if (running.size() == 1)
-				saver = running.front();
-			return saver.has_value();
-		},
-		kDeadline))
-		<< locker.Log();
-	int64_t differences = -1;
-	EXPECT_TRUE(ScreenShows(expected, differences)) << differences << " pixels differ\n" << locker.Log();
-
-	// A key: the prompt comes up over the saver and goes after its timeout.
-	::Display* display = m_server.Connection();
-	const KeyCode space = XKeysymToKeycode(display, XK_space);
-	XTestFakeKeyEvent(display, space, True, 0);
-	XTestFakeKeyEvent(display, space, False, 0);
-	XSync(display, False);
-	ASSERT_TRUE(WaitFor([&] { return locker.Log().find("auth child") != std::string::npos; }, kDeadline))
-		<< "the prompt did not close\n"
-		<< locker.Log();
-	const auto stillRunning = [&] {
-		return RunningDescendantsNamed("crashmime") == std::vector<pid_t>{*saver};
+	// The locker runs the program it is given with no arguments.
+	const struct {
+		const char* name;
+		std::string path;
+	} savers[] = {
+		{"the README's wrapper", m_user.Home() + "/crashmime-saver"},
+		{"the program itself", CRASHMIME_HOST},
 	};
-	EXPECT_FALSE(WaitFor([&] { return !stillRunning(); }, 1s)) << "the reset ended the saver\n"
-															   << locker.Log();
-	EXPECT_TRUE(ScreenShows(expected, differences)) << differences << " pixels differ\n" << locker.Log();
-	EXPECT_FALSE(locker.WaitExit(0ms).has_value()) << locker.Log();
+	for (const auto& [name, path] : savers) {
+		SCOPED_TRACE(name);
+		UserProcess locker(m_user, {m_locker},
+			m_user.Env({{"DISPLAY", m_server.Name()}, {"XSECURELOCK_SAVER", path},
+				{"XSECURELOCK_SAVER_RESET_ON_AUTH_CLOSE", "1"}, {"XSECURELOCK_AUTH_TIMEOUT", "1"},
+				{"XSECURELOCK_BLANK_TIMEOUT", "-1"}}));
+		ASSERT_TRUE(locker.Started());
+		std::optional<pid_t> saver;
+		ASSERT_TRUE(WaitFor(
+			[&] {
+				const auto running = RunningDescendantsNamed("crashmime");
+				if (running.size() == 1)
+					saver = running.front();
+				return saver.has_value();
+			},
+			kDeadline))
+			<< locker.Log();
+		int64_t differences = -1;
+		EXPECT_TRUE(ScreenShows(expected, differences)) << differences << " pixels differ\n" << locker.Log();
 
-	locker.Signal(SIGTERM);
-	EXPECT_TRUE(locker.WaitExit(kDeadline).has_value()) << locker.Log();
-	EXPECT_TRUE(WaitFor([] { return RunningDescendantsNamed("crashmime").empty(); }, 2s))
-		<< "the saver outlived the locker\n"
-		<< locker.Log();
+		// A key: the prompt comes up over the saver and goes after its timeout.
+		::Display* display = m_server.Connection();
+		const KeyCode space = XKeysymToKeycode(display, XK_space);
+		XTestFakeKeyEvent(display, space, True, 0);
+		XTestFakeKeyEvent(display, space, False, 0);
+		XSync(display, False);
+		ASSERT_TRUE(WaitFor([&] { return locker.Log().find("auth child") != std::string::npos; }, kDeadline))
+			<< "the prompt did not close\n"
+			<< locker.Log();
+		const auto stillRunning = [&] {
+			return RunningDescendantsNamed("crashmime") == std::vector<pid_t>{*saver};
+		};
+		EXPECT_FALSE(WaitFor([&] { return !stillRunning(); }, 1s)) << "the reset ended the saver\n"
+																   << locker.Log();
+		EXPECT_TRUE(ScreenShows(expected, differences)) << differences << " pixels differ\n" << locker.Log();
+		EXPECT_FALSE(locker.WaitExit(0ms).has_value()) << locker.Log();
+
+		locker.Signal(SIGTERM);
+		EXPECT_TRUE(locker.WaitExit(kDeadline).has_value()) << locker.Log();
+		EXPECT_TRUE(WaitFor([] { return RunningDescendantsNamed("crashmime").empty(); }, 2s))
+			<< "the saver outlived the locker\n"
+			<< locker.Log();
+	}
 }
 
 }  // namespace
