@@ -1,7 +1,7 @@
 // The program's own command line: the command named by the first word, the
-// help of one command, or the list of commands. Screen saver daemons and
-// lockers start a saver as `NAME -root`, or with no arguments at all in the
-// window they made: both mean `run`.
+// help of one command, the list of commands, or the version. Screen saver
+// daemons and lockers start a saver as `NAME -root`, or with no arguments at
+// all in the window they made: both mean `run`.
 #include <cstdio>
 #include <string>
 
@@ -22,10 +22,22 @@ constexpr const char* kUsage =
 	"  render   draw without a display, to PNG files and/or an animated GIF\n"
 	"  config   the preferences window, or --type and --interval to change the\n"
 	"           stored settings\n"
+	"  version  print crashmime's version (also --version)\n"
 	"\n"
 	"'crashmime help <command>' or 'crashmime <command> --help' describes a\n"
 	"command and its options. Options with no command before them are run's\n"
 	"('crashmime -root'), as screen saver daemons start their savers.\n";
+
+const CommandDefinition kVersionCommand{"version", "Print crashmime's version.", {}};
+
+int
+RunVersionCommand(const Args& args)
+{
+	return RunWithOptions(kVersionCommand, args, [](const ParsedOptions&) {
+		std::printf("crashmime %s\n", CRASHMIME_VERSION);
+		return kExitSuccess;
+	});
+}
 
 struct Command {
 	const char* name;
@@ -37,6 +49,7 @@ constexpr Command kCommands[] = {
 	{"preview", RunPreviewCommand},
 	{"render", RunRenderCommand},
 	{"config", RunConfigCommand},
+	{"version", RunVersionCommand},
 };
 
 const Command*
@@ -84,6 +97,8 @@ RunProgram(const Args& words)
 		std::fputs(kUsage, stdout);
 		return kExitSuccess;
 	}
+	if (word == "--version" || word == "-version")
+		return RunVersionCommand(args);
 	if (word.size() > 1 && word[0] == '-')
 		return RunRunCommand(words);
 	if (const Command* command = FindCommand(word))
