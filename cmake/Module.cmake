@@ -112,8 +112,9 @@ function(crashmime_add_module target)
       -DINSTALLED=${CRASHMIME_MODULE_INSTALL_RUNPATH} -P ${CRASHMIME_RUNPATH_SCRIPT}
     COMMENT "Embedding the icon in ${ARG_FILE}"
     VERBATIM)
+  # Read, not run: the loader maps a module as a shared library (mode 0644).
   install(FILES ${staged} DESTINATION lib/crashmime/modules
-    PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endfunction()
 
 crashmime_add_module(crashmime_module_r5
