@@ -163,15 +163,29 @@ GifWriter::AddFrame(const PixelRef& pixels, const kit::IntRect& changed, bigtime
 
 	const int32 width = rect.right - rect.left + 1;
 	const int32 height = rect.bottom - rect.top + 1;
-	const Palette palette = BuildPalette(pixels, rect);
-	ColorMapObject* map = GifMakeMapObject(palette.MapSize(), nullptr);
+	// The exact colours when the rectangle has at most 256, else the cube.
+	std::vector<GifPixelType> indices(size_t(width) * size_t(height));
+	ColourTable table;
+	std::vector<rgb_color> colours;
+	if (IndexPixels(pixels, rect, table, indices.data(), size_t(width))) {
+		colours = table.Colours();
+	} else {
+		colours = CubeColours();
+		for (int32 y = rect.top; y <= rect.bottom; ++y) {
+			CubeIndexRow(pixels.data + size_t(y) * pixels.stride + size_t(rect.left) * 4, width,
+				&indices[size_t(y - rect.top) * size_t(width)]);
+		}
+	}
+	int mapSize = 2;
+	while (mapSize < int(colours.size()))
+		mapSize *= 2;
+	ColorMapObject* map = GifMakeMapObject(mapSize, nullptr);
 	if (map == nullptr) {
 		error = "cannot write " + m_path + ": out of memory";
 		return false;
 	}
-	for (int i = 0; i < palette.MapSize(); ++i) {
-		const rgb_color colour =
-			i < int(palette.colours.size()) ? palette.colours[size_t(i)] : rgb_color{0, 0, 0, 255};
+	for (int i = 0; i < mapSize; ++i) {
+		const rgb_color colour = i < int(colours.size()) ? colours[size_t(i)] : rgb_color{0, 0, 0, 255};
 		map->Colors[i] = GifColorType{colour.red, colour.green, colour.blue};
 	}
 	Encoder& encoder = *m_encoder;
@@ -179,11 +193,8 @@ GifWriter::AddFrame(const PixelRef& pixels, const kit::IntRect& changed, bigtime
 	encoder.capture = true;
 	bool ok = EGifPutImageDesc(encoder.gif, rect.left, rect.top, width, height, false, map) == GIF_OK;
 	GifFreeMapObject(map);
-	std::vector<GifPixelType> row(static_cast<size_t>(width));
-	for (int32 y = rect.top; ok && y <= rect.bottom; ++y) {
-		palette.MapRow(pixels.data + size_t(y) * pixels.stride + size_t(rect.left) * 4, width, row.data());
-		ok = EGifPutLine(encoder.gif, row.data(), width) == GIF_OK;
-	}
+	for (int32 y = 0; ok && y < height; ++y)
+		ok = EGifPutLine(encoder.gif, &indices[size_t(y) * size_t(width)], width) == GIF_OK;
 	encoder.capture = false;
 	if (!ok) {
 		error = encoder.GifError(m_path);

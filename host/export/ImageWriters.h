@@ -27,8 +27,18 @@ struct PixelRef {
 	}
 };
 
-// Writes an 8-bit RGB PNG. On failure returns false with a one-line error
-// naming the file; an existing file at `path` is then left as it was.
+// The colours of a PNG: `Fewest` writes palette indices at the smallest bit
+// depth that holds a frame of at most 256 colours (RGB beyond that); `Rgb`
+// always writes 8-bit RGB.
+enum class PngColours { Fewest, Rgb };
+
+// Encodes the pixels as one PNG into `file`. On failure returns false with
+// the encoder's reason.
+bool EncodePng(FILE* file, const PixelRef& pixels, PngColours colours, std::string& error);
+
+// Writes the pixels as a PNG with the fewest colours (EncodePng). On failure
+// returns false with a one-line error naming the file; an existing file at
+// `path` is then left as it was.
 bool WritePng(const std::string& path, const PixelRef& pixels, std::string& error);
 bool WritePng(const std::string& path, const kit::Surface& surface, std::string& error);
 

@@ -1,23 +1,24 @@
 #include "export/PaletteBuilder.h"
 
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace host {
 
 namespace {
 
-constexpr uint32_t kEmpty = 0xffffffff;
-constexpr size_t kTableSize = 1024;  // four times the most colours kept: short probes
-
-uint32_t
-Key(const uint8_t* pixel)
-{
-	return uint32_t(pixel[0]) << 16 | uint32_t(pixel[1]) << 8 | pixel[2];
-}
+constexpr uint32_t kEmpty = 0xffffffff;  // never a key: keys have no alpha bits
+constexpr uint32_t kColourMask = std::endian::native == std::endian::little ? 0x00ffffff : 0xffffff00;
 
 size_t
 Slot(uint32_t key)
 {
-	return (key * 2654435761u) >> 22;
-}  // top 10 bits: 0..1023
+	return (key * 2654435761u) >> 22;  // top 10 bits: 0..1023
+}
 
 // The nearest of `levels` evenly spaced values from 0 to 255.
 uint8_t
@@ -34,82 +35,124 @@ LevelValue(int level, int levels)
 
 }  // namespace
 
+ColourTable::ColourTable() : m_lastKey(kEmpty)
+{
+	m_keys.fill(kEmpty);
+	m_colours.reserve(kMaxColours);
+}
+
+uint32_t
+ColourTable::KeyOf(const uint8_t* rgba)
+{
+	uint32_t word;
+	std::memcpy(&word, rgba, 4);
+	return word & kColourMask;
+}
+
 int
-Palette::MapSize() const
+ColourTable::Find(uint32_t key)
 {
-	int size = 2;
-	while (size < int(colours.size()))
-		size *= 2;
-	return size;
+	if (key == m_lastKey)
+		return m_lastIndex;
+	size_t slot = Slot(key);
+	while (m_keys[slot] != kEmpty && m_keys[slot] != key)
+		slot = (slot + 1) % kSlots;
+	if (m_keys[slot] == kEmpty) {
+		if (m_colours.size() == kMaxColours)
+			return -1;
+		uint8_t bytes[4];
+		std::memcpy(bytes, &key, 4);
+		m_keys[slot] = key;
+		m_values[slot] = uint8_t(m_colours.size());
+		m_colours.push_back(rgb_color{bytes[0], bytes[1], bytes[2], 255});
+	}
+	m_lastKey = key;
+	m_lastIndex = m_values[slot];
+	return m_lastIndex;
 }
 
-void
-Palette::MapRow(const uint8_t* rgba, int32_t count, uint8_t* indices) const
+int
+ColourTable::IndexOf(rgb_color colour)
 {
-	for (int32_t i = 0; i < count; ++i, rgba += 4) {
-		if (m_cube) {
-			indices[i] =
-				uint8_t((Level(rgba[0], kCubeRed) * kCubeGreen + Level(rgba[1], kCubeGreen)) * kCubeBlue +
-						Level(rgba[2], kCubeBlue));
-			continue;
-		}
-		const uint32_t key = Key(rgba);
-		if (key == m_cacheKey) {
-			indices[i] = m_cacheValue;
-			continue;
-		}
-		size_t slot = Slot(key);
-		while (m_keys[slot] != key)
-			slot = (slot + 1) % kTableSize;
-		m_cacheKey = key;
-		m_cacheValue = m_values[slot];
-		indices[i] = m_cacheValue;
-	}
+	const uint8_t rgba[4] = {colour.red, colour.green, colour.blue, 255};
+	return Find(KeyOf(rgba));
 }
 
-Palette
-BuildPalette(const PixelRef& pixels, const kit::IntRect& rect)
+bool
+ColourTable::IndexRow(const uint8_t* rgba, int32_t count, uint8_t* indices)
 {
-	Palette palette;
-	palette.m_keys.assign(kTableSize, kEmpty);
-	palette.m_values.assign(kTableSize, 0);
-	bool tooMany = false;
-	for (int32_t y = rect.top; y <= rect.bottom && !tooMany; ++y) {
-		const uint8_t* pixel = pixels.data + size_t(y) * pixels.stride + size_t(rect.left) * 4;
-		uint32_t previous = kEmpty;
-		for (int32_t x = rect.left; x <= rect.right; ++x, pixel += 4) {
-			const uint32_t key = Key(pixel);
-			if (key == previous)
-				continue;  // runs of one colour are the common case
-			previous = key;
-			size_t slot = Slot(key);
-			while (palette.m_keys[slot] != kEmpty && palette.m_keys[slot] != key)
-				slot = (slot + 1) % kTableSize;
-			if (palette.m_keys[slot] == key)
-				continue;
-			if (palette.colours.size() == 256) {
-				tooMany = true;
-				break;
-			}
-			palette.m_keys[slot] = key;
-			palette.m_values[slot] = uint8_t(palette.colours.size());
-			palette.colours.push_back(rgb_color{pixel[0], pixel[1], pixel[2], 255});
-		}
+	for (int32_t x = 0; x < count;) {
+		const uint32_t key = KeyOf(rgba + size_t(x) * 4);
+		const int index = Find(key);
+		if (index < 0)
+			return false;
+		const int32_t end = RunEnd(rgba, x + 1, count, key);
+		std::memset(indices + x, index, size_t(end - x));
+		x = end;
 	}
-	if (!tooMany)
-		return palette;
+	return true;
+}
 
-	palette = Palette();
-	palette.m_cube = true;
+int32_t
+RunEnd(const uint8_t* rgba, int32_t x, int32_t count, uint32_t key)
+{
+#if defined(__SSE2__)
+	const __m128i mask = _mm_set1_epi32(int32_t(kColourMask));
+	const __m128i wanted = _mm_set1_epi32(int32_t(key));
+	for (; x + 4 <= count; x += 4) {
+		const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba + size_t(x) * 4));
+		const int same = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(four, mask), wanted));
+		if (same != 0xffff)
+			return x + std::countr_one(unsigned(same)) / 4;
+	}
+#endif
+	while (x < count && ColourTable::KeyOf(rgba + size_t(x) * 4) == key)
+		++x;
+	return x;
+}
+
+bool
+IndexPixels(const PixelRef& pixels, const kit::IntRect& rect, ColourTable& table, uint8_t* indices,
+	size_t indexStride)
+{
+	const int32_t width = rect.right - rect.left + 1;
+	const uint8_t* previousRow = nullptr;
+	for (int32_t y = rect.top; y <= rect.bottom; ++y, indices += indexStride) {
+		const uint8_t* row = pixels.data + size_t(y) * pixels.stride + size_t(rect.left) * 4;
+		// Rows like the one above (blank lines, the inside of a box) are common.
+		if (previousRow != nullptr && std::memcmp(row, previousRow, size_t(width) * 4) == 0) {
+			std::memcpy(indices, indices - indexStride, size_t(width));
+		} else if (!table.IndexRow(row, width, indices)) {
+			return false;
+		}
+		previousRow = row;
+	}
+	return true;
+}
+
+std::vector<rgb_color>
+CubeColours()
+{
+	std::vector<rgb_color> colours;
 	for (int r = 0; r < kCubeRed; ++r) {
 		for (int g = 0; g < kCubeGreen; ++g) {
 			for (int b = 0; b < kCubeBlue; ++b) {
-				palette.colours.push_back(rgb_color{
+				colours.push_back(rgb_color{
 					LevelValue(r, kCubeRed), LevelValue(g, kCubeGreen), LevelValue(b, kCubeBlue), 255});
 			}
 		}
 	}
-	return palette;
+	return colours;
+}
+
+void
+CubeIndexRow(const uint8_t* rgba, int32_t count, uint8_t* indices)
+{
+	for (int32_t i = 0; i < count; ++i, rgba += 4) {
+		indices[i] =
+			uint8_t((Level(rgba[0], kCubeRed) * kCubeGreen + Level(rgba[1], kCubeGreen)) * kCubeBlue +
+					Level(rgba[2], kCubeBlue));
+	}
 }
 
 }  // namespace host

@@ -1,10 +1,12 @@
-// Palettes for GIF frames: the exact colours of a region when it has at most
-// 256 of them, else a fixed 6 x 7 x 6 cube (the crash screens use a handful of
+// Palettes for PNG and GIF frames: the exact colours of a picture when it has
+// at most 256 of them, with each pixel's index among them found in the same
+// pass; else a fixed 6 x 7 x 6 cube (the crash screens use a handful of
 // colours, so the cube serves only unusual frames).
 #pragma once
 
 #include <GraphicsDefs.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -12,32 +14,55 @@
 
 namespace host {
 
-class Palette {
+// Colours in the order they were first seen, each with its index, up to 256.
+class ColourTable {
 public:
-	std::vector<rgb_color> colours;  // at most 256
+	static constexpr size_t kMaxColours = 256;
 
-	// A power of two >= colours.size() and >= 2, as a GIF colour table needs.
-	int MapSize() const;
-	bool IsCube() const { return m_cube; }
-	// Indices of `count` RGBA pixels.
-	void MapRow(const uint8_t* rgba, int32_t count, uint8_t* indices) const;
+	ColourTable();
+
+	// Writes the index of each of `count` RGBA pixels, adding their colours as
+	// they appear. Returns false when the row holds more colours than the table
+	// has room for; the indices and the colours added are then unspecified.
+	bool IndexRow(const uint8_t* rgba, int32_t count, uint8_t* indices);
+	// The index of a colour, added if new; -1 when the table is full.
+	int IndexOf(rgb_color colour);
+
+	const std::vector<rgb_color>& Colours() const { return m_colours; }
+	size_t Size() const { return m_colours.size(); }
+
+	// A pixel's colour as the table keys it: its red, green and blue bytes read
+	// as one word, alpha masked off (the surface is opaque).
+	static uint32_t KeyOf(const uint8_t* rgba);
 
 private:
-	friend Palette BuildPalette(const PixelRef& pixels, const kit::IntRect& rect);
-	bool m_cube = false;
-	// Open-addressed table from 0xRRGGBB to index for the exact palette.
-	std::vector<uint32_t> m_keys;
-	std::vector<uint8_t> m_values;
-	mutable uint32_t m_cacheKey = 0xffffffff;
-	mutable uint8_t m_cacheValue = 0;
+	static constexpr size_t kSlots = 1024;  // four times the most colours kept: short probes
+	int Find(uint32_t key);
+
+	std::array<uint32_t, kSlots> m_keys;
+	std::array<uint8_t, kSlots> m_values;
+	std::vector<rgb_color> m_colours;
+	// The colour looked up last, with its index: runs of one colour are the common case.
+	uint32_t m_lastKey;
+	uint8_t m_lastIndex = 0;
 };
 
-// Builds the palette of `rect` (inside the pixels).
-Palette BuildPalette(const PixelRef& pixels, const kit::IntRect& rect);
+// Writes the index of each pixel of `rect` into `indices`, one byte per pixel,
+// its rows `indexStride` bytes apart, adding the colours to `table`. Returns
+// false when `rect` holds more colours than the table has room for.
+bool IndexPixels(const PixelRef& pixels, const kit::IntRect& rect, ColourTable& table, uint8_t* indices,
+	size_t indexStride);
+
+// The first pixel from `x` on whose colour key differs from `key`, or `count`.
+int32_t RunEnd(const uint8_t* rgba, int32_t x, int32_t count, uint32_t key);
 
 // The 6 x 7 x 6 cube (green gets the extra level: the eye is most sensitive to it).
 constexpr int kCubeRed = 6;
 constexpr int kCubeGreen = 7;
 constexpr int kCubeBlue = 6;
+
+// The cube's 252 colours, and the index of each pixel's nearest cube colour.
+std::vector<rgb_color> CubeColours();
+void CubeIndexRow(const uint8_t* rgba, int32_t count, uint8_t* indices);
 
 }  // namespace host

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -82,17 +83,96 @@ ExpectSameAsSurface(const Image& image, const kit::Surface& surface, int toleran
 	ExpectSameAs(image, Snapshot(surface), tolerance);
 }
 
+// `colours` distinct colours in diagonal stripes; each pair of rows alike.
+kit::Surface
+Stripes(int colours, int32_t width, int32_t height)
+{
+	kit::Surface surface(width, height);
+	for (int32_t y = 0; y < height; ++y) {
+		for (int32_t x = 0; x < width; ++x) {
+			const int i = (x + y / 2) % colours;
+			surface.SetPixel(x, y, rgb_color{uint8_t(i * 37), uint8_t(i), uint8_t(255 - i / 2), 255});
+		}
+	}
+	return surface;
+}
+
+// Every chunk of a PNG file whole, with a good CRC, and IEND last: readers
+// that stop at the image data do not look at what follows it.
+void
+ExpectWellFormedPng(const std::string& file)
+{
+	ASSERT_EQ(file.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+	size_t at = 8;
+	std::string last;
+	while (at + 12 <= file.size()) {
+		const auto byte = [&](size_t i) { return uint32_t(uint8_t(file[i])); };
+		const uint32_t length = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+		ASSERT_LE(at + 12 + length, file.size());
+		last = file.substr(at + 4, 4);
+		const size_t end = at + 8 + length;
+		const uint32_t stored = byte(end) << 24 | byte(end + 1) << 16 | byte(end + 2) << 8 | byte(end + 3);
+		const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(file.data() + at + 4), uInt(length + 4));
+		EXPECT_EQ(stored, uint32_t(crc)) << last;
+		at = end + 4;
+	}
+	EXPECT_EQ(at, file.size());
+	EXPECT_EQ(last, "IEND");
+}
+
 TEST(ImageWritersTest, PngHoldsTheSurfaceExactly)
 {
 	TempDir dir;
-	for (const bool gradient : {false, true}) {
-		const kit::Surface surface = gradient ? Gradient(64, 48) : ScreenLike(37, 21);
+	// Widths that end each kind of row in a partly filled byte, and every depth.
+	struct Case {
+		const char* what;
+		kit::Surface surface;
+		int depth;
+		int colourType;  // 3 palette, 2 RGB
+	} cases[] = {
+		{"screen-like", ScreenLike(37, 21), 2, 3},
+		{"one colour", Stripes(1, 1, 1), 1, 3},
+		{"two colours", Stripes(2, 9, 6), 1, 3},
+		{"two colours, whole bytes", Stripes(2, 16, 4), 1, 3},
+		{"three colours", Stripes(3, 13, 5), 2, 3},
+		{"four colours", Stripes(4, 7, 9), 2, 3},
+		{"five colours", Stripes(5, 17, 6), 4, 3},
+		{"sixteen colours", Stripes(16, 33, 20), 4, 3},
+		{"seventeen colours", Stripes(17, 19, 7), 8, 3},
+		{"256 colours", Stripes(256, 259, 3), 8, 3},
+		{"gradient", Gradient(64, 48), 8, 2},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
 		std::string error;
-		ASSERT_TRUE(WritePng(dir / "frame.png", surface, error)) << error;
+		ASSERT_TRUE(WritePng(dir / "frame.png", c.surface, error)) << error;
 		const auto image = ReadPng(dir / "frame.png", &error);
 		ASSERT_TRUE(image) << error;
-		ExpectSameAsSurface(*image, surface);
+		ExpectSameAsSurface(*image, c.surface);
+		// The bit depth and colour type of the header (IHDR's data starts at byte 16).
+		const std::string file = testing_support::ReadFile(dir / "frame.png");
+		ExpectWellFormedPng(file);
+		ASSERT_GT(file.size(), 26u);
+		EXPECT_EQ(int(uint8_t(file[24])), c.depth);
+		EXPECT_EQ(int(uint8_t(file[25])), c.colourType);
 	}
+}
+
+TEST(ImageWritersTest, PngCanBeWrittenAsRgbWhateverItsColours)
+{
+	TempDir dir;
+	const kit::Surface surface = ScreenLike(23, 9);
+	FILE* file = std::fopen((dir / "rgb.png").c_str(), "wb");
+	ASSERT_NE(file, nullptr);
+	std::string error;
+	EXPECT_TRUE(EncodePng(file, PixelRef::Of(surface), PngColours::Rgb, error)) << error;
+	std::fclose(file);
+	const auto image = ReadPng(dir / "rgb.png", &error);
+	ASSERT_TRUE(image) << error;
+	ExpectSameAsSurface(*image, surface);
+	const std::string written = testing_support::ReadFile(dir / "rgb.png");
+	ExpectWellFormedPng(written);
+	EXPECT_EQ(int(uint8_t(written[25])), 2);
 }
 
 TEST(ImageWritersTest, PngFailureNamesTheFileAndLeavesNothingBehind)
@@ -237,25 +317,26 @@ TEST(ImageWritersTest, PaletteIsExactUpTo256Colours)
 {
 	for (int colours : {1, 2, 3, 255, 256, 257}) {
 		SCOPED_TRACE(colours);
-		kit::Surface surface(colours, 2);
+		// Row 0 the colours in order, row 1 in reverse, row 2 a copy of row 1.
+		kit::Surface surface(colours, 3);
 		for (int i = 0; i < colours; ++i) {
 			const rgb_color colour{uint8_t(i), uint8_t(255 - i % 256), uint8_t(i / 256 * 100 + 7), 255};
 			surface.SetPixel(i, 0, colour);
 			surface.SetPixel(colours - 1 - i, 1, colour);
+			surface.SetPixel(colours - 1 - i, 2, colour);
 		}
-		const Palette palette = BuildPalette(PixelRef::Of(surface), surface.Bounds());
-		EXPECT_EQ(palette.IsCube(), colours > 256);
-		EXPECT_GE(palette.MapSize(), int(palette.colours.size()));
-		EXPECT_LE(palette.MapSize(), 256);
-		if (palette.IsCube())
+		ColourTable table;
+		std::vector<uint8_t> indices(size_t(colours) * 3);
+		const bool exact =
+			IndexPixels(PixelRef::Of(surface), surface.Bounds(), table, indices.data(), size_t(colours));
+		EXPECT_EQ(exact, colours <= 256);
+		if (!exact)
 			continue;
-		EXPECT_EQ(int(palette.colours.size()), colours);
-		std::vector<uint8_t> indices(static_cast<size_t>(colours));
-		for (int32_t y = 0; y < 2; ++y) {
-			palette.MapRow(surface.Data() + size_t(y) * surface.Stride(), colours, indices.data());
+		EXPECT_EQ(int(table.Size()), colours);
+		for (int32_t y = 0; y < 3; ++y) {
 			for (int x = 0; x < colours; ++x) {
 				const rgb_color want = surface.PixelAt(x, y);
-				const rgb_color got = palette.colours[indices[size_t(x)]];
+				const rgb_color got = table.Colours()[indices[size_t(y) * size_t(colours) + size_t(x)]];
 				EXPECT_TRUE(want.red == got.red && want.green == got.green && want.blue == got.blue) << x;
 			}
 		}
