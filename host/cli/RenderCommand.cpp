@@ -230,21 +230,22 @@ Render(const ParsedOptions& options)
 		FrameChanges changes(request.size.width, request.size.height);
 		std::string previousPng;
 		bigtime_t elapsed = 0;
-		const auto more = [&](int32 frame) {
+		// Whether frame `frame` is drawn, the frames before it having shown for `shown`.
+		const auto more = [&](int32 frame, bigtime_t shown) {
 			if (!request.length)
 				return frame < request.frames;
-			if (elapsed >= *request.length)
+			if (shown >= *request.length)
 				return false;
 			if (frame >= kMaxFrames)
 				throw RuntimeError("the screen took more than " + std::to_string(kMaxFrames) + " frames");
 			return true;
 		};
-		for (int32 frame = 0; more(frame); ++frame) {
+		for (int32 frame = 0; more(frame, elapsed); ++frame) {
 			run.Tick();
 			// Nothing presents the damage in a render; drop it so it does not pile up.
 			run.Surface().TakeDamage();
 			const bigtime_t tick = run.TickSize();
-			const kit::IntRect changed = changes.Update(run.Surface());
+			const kit::IntRect changed = changes.Compare(run.Surface());
 			if (request.outDir) {
 				const std::string path = FramePath(*request.outDir, frame);
 				const bool written = changed.IsEmpty() ? CopyOrLinkFile(previousPng, path, error)
@@ -254,9 +255,12 @@ Render(const ParsedOptions& options)
 				previousPng = path;
 			}
 			if (request.gifPath) {
-				if (!gif.AddFrame(PixelRef::Of(run.Surface()), changed, tick, error))
+				if (!gif.AddFrame(PixelRef::Of(run.Surface()), changes.Kept(), changed, tick, error))
 					throw RuntimeError(error);
 			}
+			// The last frame is compared with nothing: it needs no copy.
+			if (more(frame + 1, elapsed + tick))
+				changes.Keep(run.Surface(), changed);
 			kit::AdvanceSimulatedClock(tick);
 			elapsed += tick;
 			framesDrawn = frame + 1;

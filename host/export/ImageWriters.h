@@ -47,14 +47,20 @@ bool WritePng(const std::string& path, const kit::Surface& surface, std::string&
 // touching other links to it.
 bool CopyOrLinkFile(const std::string& from, const std::string& path, std::string& error);
 
-// An animated GIF. Each frame carries its own palette: the exact
-// colours when the frame has at most 256, else a 6 x 7 x 6 colour cube. A
-// frame's delay is known only when the next one arrives, so each encoded frame
-// waits (compressed, in memory) until then.
+// An animated GIF, written one frame at a time: a long render
+// holds only the frame being encoded, the frames before it wait in a scratch
+// file beside the target. Where a frame changes part of the picture, only the
+// rectangle that changed is encoded, and in it the pixels that did not change
+// are transparent. The frames share one colour table, written at the head of
+// the file once every colour is known; each frame's codes are only as wide as
+// the indices it uses need. A frame that would take the shared table past 256
+// colours carries its own: its exact colours, or beyond those a 6 x 7 x 6
+// cube. A frame's delay is known only when the next one arrives, so each
+// encoded frame waits (compressed, in memory) until then.
 class GifWriter {
 public:
 	GifWriter();
-	~GifWriter();  // abandons an unfinished file (removes the temporary file)
+	~GifWriter();  // abandons an unfinished file (removes the temporary files)
 	GifWriter(const GifWriter&) = delete;
 	GifWriter& operator=(const GifWriter&) = delete;
 
@@ -63,17 +69,21 @@ public:
 	bool Open(
 		const std::string& path, int32 width, int32 height, std::string& error, int32 plays = kPlayForever);
 	// Adds a frame shown for `delay` microseconds. `changed` is the part that
-	// differs from the previous frame (the whole frame for the first one); only
-	// that part is encoded, over the previous frame.
-	bool AddFrame(const PixelRef& pixels, const kit::IntRect& changed, bigtime_t delay, std::string& error);
+	// differs from `previous`, the frame added before it; only that part is
+	// encoded, over the frame before, and in it the pixels equal to those of
+	// `previous` are left transparent. Without `previous` (no data) all of
+	// `changed` is written. The first frame covers the canvas whatever is given.
+	bool AddFrame(const PixelRef& pixels, const PixelRef& previous, const kit::IntRect& changed,
+		bigtime_t delay, std::string& error);
 	bool AddFrame(const kit::Surface& surface, bigtime_t delay, std::string& error)
 	{
-		return AddFrame(PixelRef::Of(surface), surface.Bounds(), delay, error);
+		return AddFrame(PixelRef::Of(surface), PixelRef{}, surface.Bounds(), delay, error);
 	}
 	// The last frame added stays up `delay` microseconds longer: for a frame
 	// that did not change.
 	void ExtendLastFrame(bigtime_t delay);
-	// Writes the last frame and the trailer and renames the file into place.
+	// Writes the last frame, puts the header and colour table before the frames
+	// and the trailer after them, and renames the file into place.
 	bool Close(std::string& error);
 
 	bool IsOpen() const;
@@ -88,14 +98,14 @@ public:
 	static constexpr int kMaxDelayUnits = 65535;
 
 private:
-	struct Encoder;
+	struct State;
 	bool FlushPending(std::string& error);
 
-	std::unique_ptr<Encoder> m_encoder;
+	std::unique_ptr<State> m_state;
 	std::string m_path;
-	std::string m_tempPath;
 	int32 m_width = 0;
 	int32 m_height = 0;
+	int32 m_plays = kPlayForever;
 	bool m_hasPending = false;
 	// Start and end, in microseconds from the start of the animation, of the
 	// pending frame; delays are rounded on this timeline so that they add up.

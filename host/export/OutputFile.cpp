@@ -73,6 +73,31 @@ TempFile::Abandon()
 	m_temp.clear();
 }
 
+ScratchFile::~ScratchFile()
+{
+	if (m_file != nullptr)
+		std::fclose(m_file);
+}
+
+bool
+ScratchFile::Open(const std::string& path, std::string& error)
+{
+	std::string name = path + ".XXXXXX";
+	const int fd = ::mkstemp(name.data());
+	if (fd < 0) {
+		error = "cannot write " + path + ": " + ErrnoText();
+		return false;
+	}
+	::unlink(name.c_str());
+	m_file = ::fdopen(fd, "w+b");
+	if (m_file == nullptr) {
+		error = "cannot write " + path + ": " + ErrnoText();
+		::close(fd);
+		return false;
+	}
+	return true;
+}
+
 bool
 CopyOrLinkFile(const std::string& from, const std::string& path, std::string& error)
 {

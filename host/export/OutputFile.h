@@ -32,4 +32,21 @@ private:
 	FILE* m_file = nullptr;
 };
 
+// A file for data on its way into another one: made beside `path` and
+// unlinked at once, so that nothing of it is left behind whatever happens;
+// closed when destroyed.
+class ScratchFile {
+public:
+	ScratchFile() = default;
+	~ScratchFile();
+	ScratchFile(const ScratchFile&) = delete;
+	ScratchFile& operator=(const ScratchFile&) = delete;
+
+	bool Open(const std::string& path, std::string& error);
+	FILE* File() const { return m_file; }
+
+private:
+	FILE* m_file = nullptr;
+};
+
 }  // namespace host

@@ -50,7 +50,7 @@ ColourTable::KeyOf(const uint8_t* rgba)
 }
 
 int
-ColourTable::Find(uint32_t key)
+ColourTable::IndexOf(uint32_t key)
 {
 	if (key == m_lastKey)
 		return m_lastIndex;
@@ -72,10 +72,19 @@ ColourTable::Find(uint32_t key)
 }
 
 int
+ColourTable::Lookup(uint32_t key) const
+{
+	size_t slot = Slot(key);
+	while (m_keys[slot] != kEmpty && m_keys[slot] != key)
+		slot = (slot + 1) % kSlots;
+	return m_keys[slot] == key ? m_values[slot] : -1;
+}
+
+int
 ColourTable::IndexOf(rgb_color colour)
 {
 	const uint8_t rgba[4] = {colour.red, colour.green, colour.blue, 255};
-	return Find(KeyOf(rgba));
+	return IndexOf(KeyOf(rgba));
 }
 
 bool
@@ -83,7 +92,7 @@ ColourTable::IndexRow(const uint8_t* rgba, int32_t count, uint8_t* indices)
 {
 	for (int32_t x = 0; x < count;) {
 		const uint32_t key = KeyOf(rgba + size_t(x) * 4);
-		const int index = Find(key);
+		const int index = IndexOf(key);
 		if (index < 0)
 			return false;
 		const int32_t end = RunEnd(rgba, x + 1, count, key);

@@ -25,8 +25,12 @@ public:
 	// they appear. Returns false when the row holds more colours than the table
 	// has room for; the indices and the colours added are then unspecified.
 	bool IndexRow(const uint8_t* rgba, int32_t count, uint8_t* indices);
-	// The index of a colour, added if new; -1 when the table is full.
+	// The index of a colour, or of a colour key (KeyOf), added if new; -1 when
+	// the table is full.
 	int IndexOf(rgb_color colour);
+	int IndexOf(uint32_t key);
+	// The index of a colour key already in the table; -1 when it is not.
+	int Lookup(uint32_t key) const;
 
 	const std::vector<rgb_color>& Colours() const { return m_colours; }
 	size_t Size() const { return m_colours.size(); }
@@ -37,7 +41,6 @@ public:
 
 private:
 	static constexpr size_t kSlots = 1024;  // four times the most colours kept: short probes
-	int Find(uint32_t key);
 
 	std::array<uint32_t, kSlots> m_keys;
 	std::array<uint8_t, kSlots> m_values;

@@ -201,36 +201,56 @@ TEST(RenderCommandTest, AnEarlierRendersFramesGoAndNothingElseIsTouched)
 
 TEST(RenderCommandTest, GifAndPngFramesShowTheSamePictures)
 {
-	TempDir home;
-	const std::string dir = home / "frames";
-	const std::string gif = home / "run.gif";
-	const int kFrames = 12;
-	const ProcessResult result =
-		RunCrashmime({"render", "--type", "SCO UNIX", "--size", "160x120", "--frames",
-						 std::to_string(kFrames), "--out", dir, "--gif", gif},
-			home);
-	ASSERT_EQ(result.exitCode, 0) << Describe(result);
-	std::string error;
-	const auto frames = ReadGif(gif, &error);
-	ASSERT_TRUE(frames) << error;
-	// Walk the PNG frames: each new picture starts a GIF frame, a repeat is a link to the one before.
-	size_t gifFrame = 0;
-	std::optional<Image> previous;
-	for (int frame = 0; frame < kFrames; ++frame) {
-		SCOPED_TRACE(frame);
-		const auto image = ReadPng(Frame(dir, frame), &error);
-		ASSERT_TRUE(image) << error;
-		if (previous && SamePixels(*previous, *image)) {
-			EXPECT_EQ(Inode(Frame(dir, frame)), Inode(Frame(dir, frame - 1)));
-		} else {
-			if (previous)
-				++gifFrame;
-			ASSERT_LT(gifFrame, frames->size());
-			EXPECT_TRUE(SamePixels((*frames)[gifFrame].image, *image));
+	// Screens that change part of the picture (the SCO dump, the Amiga's
+	// blinking box), a cycle that changes all of it from one screen to the next,
+	// and a render timed in seconds (the Atari's bombs, then a still screen).
+	struct Case {
+		const char* what;
+		std::vector<std::string> options;
+		bool repeats;  // some frames are surely like the one before
+	} cases[] = {
+		{"SCO", {"--type", "SCO UNIX", "--frames", "12"}, false},
+		{"Amiga", {"--type", "Commodore-Amiga AmigaDOS 1.3", "--frames", "12"}, false},
+		{"random cycle", {"--type", "9", "--interval", "10", "--start-time", "2", "--frames", "260"}, true},
+		{"Atari for 6 s", {"--type", "atari", "--seconds", "6"}, true},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		TempDir home;
+		const std::string dir = home / "frames";
+		const std::string gif = home / "run.gif";
+		std::vector<std::string> args = {"render", "--size", "160x120", "--out", dir, "--gif", gif};
+		args.insert(args.end(), c.options.begin(), c.options.end());
+		const ProcessResult result = RunCrashmime(args, home);
+		ASSERT_EQ(result.exitCode, 0) << Describe(result);
+		std::string error;
+		const auto frames = ReadGif(gif, &error);
+		ASSERT_TRUE(frames) << error;
+		// Walk the PNG frames: each new picture starts a GIF frame, a repeat is a link to the one before.
+		size_t gifFrame = 0;
+		std::optional<Image> previous;
+		int repeats = 0;
+		for (int frame = 0; FileExists(Frame(dir, frame)); ++frame) {
+			SCOPED_TRACE(frame);
+			const auto image = ReadPng(Frame(dir, frame), &error);
+			ASSERT_TRUE(image) << error;
+			if (previous && SamePixels(*previous, *image)) {
+				EXPECT_EQ(Inode(Frame(dir, frame)), Inode(Frame(dir, frame - 1)));
+				++repeats;
+			} else {
+				if (previous)
+					++gifFrame;
+				ASSERT_LT(gifFrame, frames->size());
+				ASSERT_TRUE(SamePixels((*frames)[gifFrame].image, *image));
+			}
+			previous = image;
 		}
-		previous = image;
+		ASSERT_TRUE(previous);
+		EXPECT_EQ(gifFrame + 1, frames->size());
+		if (c.repeats) {
+			EXPECT_GT(repeats, 0);
+		}
 	}
-	EXPECT_EQ(gifFrame + 1, frames->size());
 }
 
 // Each render is a new process: the screen that random picks comes from the

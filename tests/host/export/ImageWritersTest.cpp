@@ -18,6 +18,7 @@ using testing_support::ReadGif;
 using testing_support::ReadPng;
 using testing_support::TempDir;
 
+constexpr rgb_color kBlack{0, 0, 0, 255};
 constexpr rgb_color kBlue{0, 0, 170, 255};
 constexpr rgb_color kWhite{255, 255, 255, 255};
 constexpr rgb_color kRed{255, 0, 0, 255};
@@ -206,56 +207,268 @@ TEST(ImageWritersTest, WritingOverALinkedFrameLeavesItsTwinAlone)
 
 TEST(ImageWritersTest, GifFramesComposeToEachSurfaceWithTheirDelays)
 {
-	TempDir dir;
-	const std::string path = dir / "run.gif";
-	GifWriter gif;
-	std::string error;
-	ASSERT_TRUE(gif.Open(path, 40, 30, error)) << error;
+	// Given the frame before, the unchanged pixels of each changed rectangle
+	// are left transparent; without it every pixel of the rectangle is written.
+	for (const bool withBefore : {false, true}) {
+		SCOPED_TRACE(withBefore ? "with the frame before" : "without the frame before");
+		TempDir dir;
+		const std::string path = dir / "run.gif";
+		GifWriter gif;
+		std::string error;
+		ASSERT_TRUE(gif.Open(path, 40, 30, error)) << error;
 
-	kit::Surface surface(40, 30);  // black
-	FrameChanges changes(40, 30);
-	std::vector<Image> expected;
-	std::vector<int> expectedDelays;
-	// Each step: what to draw, then the tick length in force.
-	struct Step {
-		const char* what;
-		kit::IntRect fill;
-		rgb_color colour;
-		bigtime_t tick;
-	} steps[] = {
-		{"black start", {}, {}, 100000},
-		{"nothing drawn", {}, {}, 100000},
-		{"blue field", {0, 0, 39, 29}, kBlue, 50000},
-		{"white box", {5, 6, 9, 8}, kWhite, 50000},
-		{"same white box again", {5, 6, 9, 8}, kWhite, 300000},
-		{"red corner", {39, 29, 39, 29}, kRed, 400000},
+		kit::Surface surface(40, 30);  // black
+		FrameChanges changes(40, 30);
+		std::vector<Image> expected;
+		std::vector<int> expectedDelays;
+		struct Fill {
+			kit::IntRect rect;
+			rgb_color colour;
+		};
+		// Each step: what to draw, then the tick length in force.
+		struct Step {
+			const char* what;
+			std::vector<Fill> fills;
+			bigtime_t tick;
+		} steps[] = {
+			{"black start", {}, 100000},
+			{"nothing drawn", {}, 100000},
+			{"blue field", {{{0, 0, 39, 29}, kBlue}}, 50000},
+			{"white box", {{{5, 6, 9, 8}, kWhite}}, 50000},
+			{"same white box again", {{{5, 6, 9, 8}, kWhite}}, 300000},
+			{"red corner", {{{39, 29, 39, 29}, kRed}}, 400000},
+			{"two far corners, the box between them as it was",
+				{{{0, 0, 0, 0}, kRed}, {{39, 29, 39, 29}, kWhite}}, 100000},
+			{"the box's edge red around its white middle",
+				{{{4, 5, 10, 9}, kRed}, {{5, 6, 9, 8}, kWhite}, {{0, 0, 0, 0}, kBlue}}, 100000},
+			{"back to plain blue but for a stripe", {{{0, 0, 39, 29}, kBlue}, {{0, 15, 39, 15}, kWhite}},
+				100000},
+			{"two black dots far apart: black cannot be the transparent index",
+				{{{3, 3, 3, 3}, kBlack}, {{30, 25, 30, 25}, kBlack}}, 100000},
+		};
+		for (const Step& step : steps) {
+			SCOPED_TRACE(step.what);
+			for (const Fill& fill : step.fills)
+				surface.FillRect(fill.rect, fill.colour);
+			const kit::IntRect changed = changes.Compare(surface);
+			const PixelRef before = withBefore ? changes.Kept() : PixelRef{};
+			ASSERT_TRUE(gif.AddFrame(PixelRef::Of(surface), before, changed, step.tick, error)) << error;
+			changes.Keep(surface, changed);
+			if (changed.IsEmpty() && !expected.empty()) {
+				expectedDelays.back() += int(step.tick / 10000);
+			} else {
+				expected.push_back(Snapshot(surface));
+				expectedDelays.push_back(int(step.tick / 10000));
+			}
+		}
+		ASSERT_TRUE(gif.Close(error)) << error;
+		EXPECT_FALSE(gif.IsOpen());
+
+		const auto frames = ReadGif(path, &error);
+		ASSERT_TRUE(frames) << error;
+		ASSERT_EQ(frames->size(), expected.size());
+		EXPECT_EQ(expectedDelays, (std::vector<int>{20, 5, 35, 40, 10, 10, 10, 10}));
+		for (size_t i = 0; i < expected.size(); ++i) {
+			SCOPED_TRACE(i);
+			EXPECT_EQ((*frames)[i].delayUnits, expectedDelays[i]);
+			ExpectSameAs((*frames)[i].image, expected[i]);
+		}
+		EXPECT_EQ(testing_support::ReadFile(path).substr(0, 6), "GIF89a");
+	}
+}
+
+// The layout of a GIF file, read from its bytes: the shared colour table's
+// size and, for each image, where it is, whether it carries its own table, its
+// codes' least width and its transparent index (-1 for none).
+struct GifLayout {
+	int sharedColours = 0;
+	struct Frame {
+		kit::IntRect rect;
+		bool ownTable = false;
+		int minCodeSize = 0;
+		int transparent = -1;
 	};
-	for (const Step& step : steps) {
-		SCOPED_TRACE(step.what);
-		if (!step.fill.IsEmpty())
-			surface.FillRect(step.fill, step.colour);
-		const kit::IntRect changed = changes.Update(surface);
-		ASSERT_TRUE(gif.AddFrame(PixelRef::Of(surface), changed, step.tick, error)) << error;
-		if (changed.IsEmpty() && !expected.empty()) {
-			expectedDelays.back() += int(step.tick / 10000);
+	std::vector<Frame> frames;
+};
+
+GifLayout
+ReadLayout(const std::string& bytes)
+{
+	GifLayout layout;
+	const auto byte = [&](size_t at) { return at < bytes.size() ? int(uint8_t(bytes[at])) : -1; };
+	const auto word = [&](size_t at) { return byte(at) | byte(at + 1) << 8; };
+	const auto skipBlocks = [&](size_t at) {
+		while (byte(at) > 0)
+			at += size_t(byte(at)) + 1;
+		return at + 1;
+	};
+	size_t at = 13;
+	if (byte(10) & 0x80) {
+		layout.sharedColours = 2 << (byte(10) & 7);
+		at += size_t(layout.sharedColours) * 3;
+	}
+	int transparent = -1;
+	while (at < bytes.size() && byte(at) != 0x3b) {
+		if (byte(at) == 0x21) {
+			if (byte(at + 1) == 0xf9)
+				transparent = (byte(at + 3) & 1) ? byte(at + 6) : -1;
+			at = skipBlocks(at + 2);
+		} else if (byte(at) == 0x2c) {
+			GifLayout::Frame frame;
+			frame.rect = kit::IntRect{
+				word(at + 1), word(at + 3), word(at + 1) + word(at + 5) - 1, word(at + 3) + word(at + 7) - 1};
+			frame.ownTable = (byte(at + 9) & 0x80) != 0;
+			at += 10 + (frame.ownTable ? size_t(2 << (byte(at + 9) & 7)) * 3 : 0);
+			frame.minCodeSize = byte(at);
+			frame.transparent = transparent;
+			transparent = -1;
+			layout.frames.push_back(frame);
+			at = skipBlocks(at + 1);
 		} else {
-			expected.push_back(Snapshot(surface));
-			expectedDelays.push_back(int(step.tick / 10000));
+			ADD_FAILURE() << "unknown block " << byte(at) << " at " << at;
+			break;
 		}
 	}
-	ASSERT_TRUE(gif.Close(error)) << error;
-	EXPECT_FALSE(gif.IsOpen());
+	return layout;
+}
 
+TEST(ImageWritersTest, GifFramesShareOneTableAndUseTheNarrowestCodes)
+{
+	TempDir dir;
+	const std::string path = dir / "shared.gif";
+	constexpr rgb_color kColours[] = {
+		{0, 0, 0, 255}, {255, 255, 255, 255}, {10, 20, 30, 255}, {40, 50, 60, 255}, {70, 80, 90, 255}};
+	GifWriter gif;
+	std::string error;
+	ASSERT_TRUE(gif.Open(path, 30, 20, error)) << error;
+	kit::Surface surface(30, 20);
+	surface.FillRect(kit::IntRect{0, 10, 29, 19}, kColours[1]);  // black and white
+	FrameChanges changes(30, 20);
+	std::vector<Image> expected;
+	const auto add = [&] {
+		const kit::IntRect changed = changes.Compare(surface);
+		ASSERT_TRUE(gif.AddFrame(PixelRef::Of(surface), changes.Kept(), changed, 100000, error)) << error;
+		changes.Keep(surface, changed);
+		expected.push_back(Snapshot(surface));
+	};
+	add();
+	// Three new colours at the ends of a row: between them the row stays as it was.
+	surface.FillRect(kit::IntRect{2, 3, 2, 3}, kColours[2]);
+	surface.FillRect(kit::IntRect{15, 3, 15, 3}, kColours[3]);
+	surface.FillRect(kit::IntRect{27, 3, 27, 3}, kColours[4]);
+	add();
+	// One pixel back to white: index 1 of the shared table.
+	surface.FillRect(kit::IntRect{15, 3, 15, 3}, kColours[1]);
+	add();
+	ASSERT_TRUE(gif.Close(error)) << error;
+
+	const GifLayout layout = ReadLayout(testing_support::ReadFile(path));
+	EXPECT_EQ(layout.sharedColours, 8);  // five colours
+	ASSERT_EQ(layout.frames.size(), 3u);
+	// Two colours; indices 2 to 4 and 0 for the unchanged pixels; index 1 alone.
+	const int wantedCodeSizes[] = {2, 3, 2};
+	const int wantedTransparent[] = {-1, 0, -1};
+	const kit::IntRect wantedRects[] = {{0, 0, 29, 19}, {2, 3, 27, 3}, {15, 3, 15, 3}};
+	for (size_t i = 0; i < layout.frames.size(); ++i) {
+		SCOPED_TRACE(i);
+		EXPECT_FALSE(layout.frames[i].ownTable);
+		EXPECT_EQ(layout.frames[i].minCodeSize, wantedCodeSizes[i]);
+		EXPECT_EQ(layout.frames[i].transparent, wantedTransparent[i]);
+		EXPECT_EQ(layout.frames[i].rect, wantedRects[i]);
+	}
 	const auto frames = ReadGif(path, &error);
 	ASSERT_TRUE(frames) << error;
 	ASSERT_EQ(frames->size(), expected.size());
-	EXPECT_EQ(expectedDelays, (std::vector<int>{20, 5, 35, 40}));
-	for (size_t i = 0; i < expected.size(); ++i) {
-		SCOPED_TRACE(i);
-		EXPECT_EQ((*frames)[i].delayUnits, expectedDelays[i]);
+	for (size_t i = 0; i < expected.size(); ++i)
 		ExpectSameAs((*frames)[i].image, expected[i]);
+}
+
+TEST(ImageWritersTest, GifFrameBeyondTheSharedTableCarriesItsOwn)
+{
+	TempDir dir;
+	const std::string path = dir / "own.gif";
+	GifWriter gif;
+	std::string error;
+	ASSERT_TRUE(gif.Open(path, 256, 4, error)) << error;
+	kit::Surface surface = Stripes(256, 256, 4);  // fills the shared table
+	FrameChanges changes(256, 4);
+	std::vector<Image> expected;
+	struct Step {
+		const char* what;
+		kit::IntRect rect;
+		bool ownTable;
+	} steps[] = {
+		{"all 256", {}, false},
+		{"a new colour in the middle of a row", {100, 1, 140, 1}, true},
+		{"a new colour over a whole row", {0, 2, 255, 2}, true},
+	};
+	for (const Step& step : steps) {
+		SCOPED_TRACE(step.what);
+		if (!step.rect.IsEmpty())
+			surface.FillRect(step.rect, rgb_color{1, 2, uint8_t(3 + expected.size()), 255});
+		const kit::IntRect changed = changes.Compare(surface);
+		ASSERT_TRUE(gif.AddFrame(PixelRef::Of(surface), changes.Kept(), changed, 100000, error)) << error;
+		changes.Keep(surface, changed);
+		expected.push_back(Snapshot(surface));
 	}
-	EXPECT_EQ(testing_support::ReadFile(path).substr(0, 6), "GIF89a");
+	ASSERT_TRUE(gif.Close(error)) << error;
+	const GifLayout layout = ReadLayout(testing_support::ReadFile(path));
+	EXPECT_EQ(layout.sharedColours, 256);
+	ASSERT_EQ(layout.frames.size(), std::size(steps));
+	for (size_t i = 0; i < std::size(steps); ++i)
+		EXPECT_EQ(layout.frames[i].ownTable, steps[i].ownTable) << steps[i].what;
+	const auto frames = ReadGif(path, &error);
+	ASSERT_TRUE(frames) << error;
+	ASSERT_EQ(frames->size(), expected.size());
+	for (size_t i = 0; i < expected.size(); ++i)
+		ExpectSameAs((*frames)[i].image, expected[i]);
+}
+
+// Pixels no run or string repeats: every code a new string, so the code table
+// fills and starts again many times over.
+kit::Surface
+Noise(int colours, int32_t width, int32_t height, uint32_t seed)
+{
+	kit::Surface surface(width, height);
+	for (int32_t y = 0; y < height; ++y) {
+		for (int32_t x = 0; x < width; ++x) {
+			seed = seed * 1664525u + 1013904223u;
+			const int i = int((seed >> 16) % uint32_t(colours));
+			surface.SetPixel(x, y, rgb_color{uint8_t(i), uint8_t(i * 7), uint8_t(255 - i), 255});
+		}
+	}
+	return surface;
+}
+
+TEST(ImageWritersTest, GifCodesDecodeAtEveryWidth)
+{
+	TempDir dir;
+	struct Case {
+		const char* what;
+		kit::Surface surface;
+	} cases[] = {
+		{"one pixel", Noise(1, 1, 1, 1)},
+		{"two colours, a few pixels", Noise(2, 3, 2, 2)},
+		{"two colours, many", Noise(2, 300, 200, 3)},
+		{"five colours", Noise(5, 257, 131, 4)},
+		{"sixteen colours", Noise(16, 300, 200, 5)},
+		{"seventeen colours", Noise(17, 199, 101, 6)},
+		{"256 colours", Noise(256, 320, 240, 7)},
+		{"one colour, long", Stripes(1, 1000, 300)},
+		{"stripes", Stripes(9, 640, 48)},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		GifWriter gif;
+		std::string error;
+		ASSERT_TRUE(gif.Open(dir / "codes.gif", c.surface.Width(), c.surface.Height(), error)) << error;
+		ASSERT_TRUE(gif.AddFrame(c.surface, 100000, error)) << error;
+		ASSERT_TRUE(gif.Close(error)) << error;
+		const auto frames = ReadGif(dir / "codes.gif", &error);
+		ASSERT_TRUE(frames) << error;
+		ASSERT_EQ(frames->size(), 1u);
+		ExpectSameAsSurface(frames->front().image, c.surface);
+	}
 }
 
 TEST(ImageWritersTest, GifDelaysAddUpOverTheRunAndLongOnesAreCarriedOn)
@@ -349,10 +562,11 @@ std::optional<int>
 LoopRepeats(const std::string& bytes)
 {
 	const std::string leader = std::string("\x21\xff\x0b", 3) + "NETSCAPE2.0" + std::string("\x03\x01", 2);
-	// 6 bytes of header and 7 of screen descriptor, with no global colour table.
-	if (bytes.compare(13, leader.size(), leader) != 0)
+	// 6 bytes of header and 7 of screen descriptor, then the shared colour table.
+	const size_t table = (uint8_t(bytes[10]) & 0x80) ? size_t(2 << (uint8_t(bytes[10]) & 7)) * 3 : 0;
+	if (bytes.compare(13 + table, leader.size(), leader) != 0)
 		return std::nullopt;
-	const size_t at = 13 + leader.size();
+	const size_t at = 13 + table + leader.size();
 	EXPECT_EQ(bytes[at + 2], '\0') << "the block ends after its two bytes";
 	return uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8;
 }
