@@ -9,11 +9,13 @@
 #include <kit/Surface.h>
 
 #include <cmath>
+#include <filesystem>
 #include <latch>
 #include <string>
 #include <thread>
 
 #include "DrawTestSupport.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -387,6 +389,47 @@ TEST(FontThreadsTest, MeasuresAgreeWhenTakenFirstOnSeveralThreadsAtOnce)
 		for (size_t t = 0; t < kThreads; ++t)
 			EXPECT_TRUE(seen[t][i] == expected) << "thread " << t << " font " << i;
 	}
+}
+
+// A face is taken from its folder by file name only when the file says it is
+// that family and weight; otherwise, and with no folder, fontconfig finds it.
+TEST(FontTest, FacesAreFoundByFileNameAndElseThroughFontconfig)
+{
+	const std::string debian = "/usr/share/fonts/truetype/dejavu";
+	if (!std::filesystem::exists(debian + "/DejaVuSans.ttf"))
+		GTEST_SKIP() << "fonts-dejavu-core is not where Debian puts it";
+	testing_support::TempDir genuine;
+	std::filesystem::create_symlink(debian + "/DejaVuSans-Bold.ttf", genuine / "DejaVuSans-Bold.ttf");
+	testing_support::TempDir impostor;  // the mono face under the sans face's name
+	std::filesystem::create_symlink(debian + "/DejaVuSansMono-Bold.ttf", impostor / "DejaVuSans-Bold.ttf");
+	const BFont bold(be_bold_font);
+	const std::string fromFontconfig = kit::SystemFontFile(bold, kit::SystemFontFamilies{.folders = {}}).path;
+	EXPECT_NE(fromFontconfig, "");
+	struct Case {
+		const char* what;
+		std::vector<std::string> folders;
+		std::string expected;
+	} cases[] = {
+		{"where Debian puts it", {debian}, debian + "/DejaVuSans-Bold.ttf"},
+		{"the first folder that has it", {"/nonexistent", genuine.Path(), debian},
+			genuine / "DejaVuSans-Bold.ttf"},
+		{"not a file that names another face", {impostor.Path()}, fromFontconfig},
+		{"no folder", {}, fromFontconfig},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		kit::SystemFontFamilies families;
+		families.folders = c.folders;
+		EXPECT_EQ(kit::SystemFontFile(bold, families).path, c.expected);
+		// And the engine draws with that face: the sans bold's narrow i, not the mono's.
+		EXPECT_EQ(kit::MakeFreeTypeFontEngine(families)->GetGlyph(bold, 'i').advance,
+			kit::MakeFreeTypeFontEngine()->GetGlyph(bold, 'i').advance);
+	}
+	EXPECT_NE(kit::MakeFreeTypeFontEngine()->GetGlyph(bold, 'i').advance,
+		kit::MakeFreeTypeFontEngine()
+			->GetGlyph(Styled(be_fixed_font, B_BOLD_FACE, 0, bold.Size()), 'i')
+			.advance)
+		<< "the impostor's i must differ for the case to tell anything";
 }
 
 TEST(FontTest, MissingFamilyIsAClearErrorNamingItAndItsPackage)

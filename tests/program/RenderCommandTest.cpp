@@ -253,6 +253,20 @@ TEST(RenderCommandTest, GifAndPngFramesShowTheSamePictures)
 	}
 }
 
+// Where Debian puts the fonts, a render finds them without fontconfig: one
+// whose configuration cannot be read would complain on stderr.
+TEST(RenderCommandTest, FindsTheFontsWithoutReadingFontconfigsConfiguration)
+{
+	if (!FileExists("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"))
+		GTEST_SKIP() << "fonts-dejavu-core is not where Debian puts it";
+	TempDir home;
+	const ProcessResult result =
+		RunCrashmime({"render", "--type", "nt", "--frames", "1", "--out", home / "frames"}, home,
+			{{"FONTCONFIG_FILE", "/nonexistent"}});
+	EXPECT_EQ(result.exitCode, 0) << Describe(result);
+	EXPECT_EQ(result.err, "");
+}
+
 // Each render is a new process: the screen that random picks comes from the
 // start time, the same one each time for the same start time.
 TEST(RenderCommandTest, RandomFollowsTheStartTimeAndIsReproducible)

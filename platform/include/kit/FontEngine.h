@@ -1,5 +1,6 @@
 // Where BFont gets its measures and glyphs. The default engine is FreeType with
-// faces found through fontconfig; tests install a FixedMetricsFontEngine.
+// faces found by file name or through fontconfig; tests install a
+// FixedMetricsFontEngine.
 #pragma once
 
 #include <Font.h>
@@ -81,23 +82,26 @@ FontEngine& CurrentFontEngine();
 // Replaces the engine; returns the previous one (nullptr for the default).
 std::shared_ptr<FontEngine> SetFontEngine(std::shared_ptr<FontEngine> engine);
 
-// The families the FreeType engine looks up through fontconfig.
+// The families the FreeType engine draws with: each face looked for first by
+// its file name in `folders`, then through fontconfig.
 struct SystemFontFamilies {
 	std::string sans = "DejaVu Sans";       // be_plain_font (Book) and be_bold_font (Bold)
 	std::string mono = "DejaVu Sans Mono";  // be_fixed_font (Book, Bold for B_BOLD_FACE)
+	// Where Debian's fonts-dejavu-core puts the faces.
+	std::vector<std::string> folders = {"/usr/share/fonts/truetype/dejavu"};
 };
 
 // A FreeType engine over the given families; the default engine is one of these
 // over the default families. Faces are looked up on first use.
 std::shared_ptr<FontEngine> MakeFreeTypeFontEngine(SystemFontFamilies families = {});
 
-// The font file (and face index within it) that the default engine draws a font
-// with. Throws MissingFontError like the engine.
+// The font file (and face index within it) that an engine over `families`
+// draws a font with. Throws MissingFontError like the engine.
 struct FontFile {
 	std::string path;
 	int index = 0;
 };
-FontFile SystemFontFile(const BFont& font);
+FontFile SystemFontFile(const BFont& font, const SystemFontFamilies& families = {});
 
 // Puts an engine in place for a scope (tests).
 class ScopedFontEngine {

@@ -1,5 +1,6 @@
-// The default font engine: FreeType faces found through fontconfig, with a cache
-// of rendered glyphs per face, size, rendering mode and code point.
+// The default font engine: FreeType faces found where Debian puts them or else
+// through fontconfig, with a cache of rendered glyphs per face, size, rendering
+// mode and code point.
 //
 // In a DrawString: kit::LayOutText (TextLayout.h) asks it for a line's glyphs
 // at once. The glyphs it renders carry the ink rows (Glyph.cpp) that
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "TextLayout.h"
 
@@ -156,6 +158,48 @@ Resolve(const FaceRequest& request)
 	found.path = reinterpret_cast<const char*>(file);
 	FcPatternGetInteger(match.get(), FC_INDEX, 0, &found.index);
 	return found;
+}
+
+// Whether an open face is the family and weight requested, upright, by the
+// names and style the face gives itself.
+bool
+FaceMatches(FT_Face face, const FaceRequest& request)
+{
+	const bool bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+	return face->family_name != nullptr && strcasecmp(face->family_name, request.family.c_str()) == 0 &&
+		   bold == (request.weight == Weight::Bold) && (face->style_flags & FT_STYLE_FLAG_ITALIC) == 0;
+}
+
+// The face of a request: first under the file name its family's fonts have
+// where Debian puts them ("DejaVu Sans Mono", Bold: DejaVuSansMono-Bold.ttf),
+// which spares reading the whole fontconfig configuration, some forty files;
+// then wherever fontconfig says. A file found by name must name itself the
+// family and weight asked for, or it is passed over.
+FT_Face
+OpenFace(
+	FT_Library library, const FaceRequest& request, const std::vector<std::string>& folders, FontFile* found)
+{
+	std::string stem;
+	for (const char c : request.family) {
+		if (c != ' ')
+			stem += c;
+	}
+	stem += request.weight == Weight::Bold ? "-Bold.ttf" : ".ttf";
+	FT_Face face = nullptr;
+	for (const std::string& folder : folders) {
+		const std::string path = folder + "/" + stem;
+		if (FT_New_Face(library, path.c_str(), 0, &face) != 0)
+			continue;
+		if (FaceMatches(face, request)) {
+			*found = FontFile{path, 0};
+			return face;
+		}
+		FT_Done_Face(face);
+	}
+	*found = Resolve(request);
+	if (FT_New_Face(library, found->path.c_str(), found->index, &face) != 0)
+		ThrowMissing(request, "FreeType cannot open " + found->path);
+	return face;
 }
 
 class FreeTypeFontEngine : public FontEngine {
@@ -316,15 +360,12 @@ private:
 		if (slot.face != nullptr)
 			return slot;
 		const FaceRequest request = RequestFor(id, m_families);
-		const FontFile file = Resolve(request);
 		if (m_library == nullptr && FT_Init_FreeType(&m_library) != 0) {
 			m_library = nullptr;
 			ThrowMissing(request, "FreeType could not be initialised");
 		}
-		FT_Face face = nullptr;
-		if (FT_New_Face(m_library, file.path.c_str(), file.index, &face) != 0) {
-			ThrowMissing(request, "FreeType cannot open " + file.path);
-		}
+		FontFile file;
+		FT_Face face = OpenFace(m_library, request, m_families.folders, &file);
 		FT_Select_Charmap(face, FT_ENCODING_UNICODE);
 		slot.face = face;
 		slot.metrics = FaceMetrics{double(face->units_per_EM), double(face->ascender),
@@ -398,9 +439,21 @@ MakeFreeTypeFontEngine(SystemFontFamilies families)
 }
 
 FontFile
-SystemFontFile(const BFont& font)
+SystemFontFile(const BFont& font, const SystemFontFamilies& families)
 {
-	return Resolve(RequestFor(FaceFor(font), SystemFontFamilies{}));
+	const FaceRequest request = RequestFor(FaceFor(font), families);
+	FT_Library library = nullptr;
+	if (FT_Init_FreeType(&library) != 0)
+		ThrowMissing(request, "FreeType could not be initialised");
+	FontFile file;
+	try {
+		FT_Done_Face(OpenFace(library, request, families.folders, &file));
+	} catch (...) {
+		FT_Done_FreeType(library);
+		throw;
+	}
+	FT_Done_FreeType(library);
+	return file;
 }
 
 }  // namespace kit
