@@ -39,6 +39,13 @@ private:
 	// the generations run out.
 	std::vector<uint32_t> m_strings;
 	uint32_t m_generation = 0;
+	// For each pixel value, the codes of the strings that are it alone, twice,
+	// three times...: runs[pixel][n - 1] is the code of n of it.
+	std::array<std::vector<uint16_t>, 256> m_runs;
+	// The pixel the string matched so far repeats, and how many times; -1 when
+	// the string is not one pixel repeated.
+	int m_runPixel = -1;
+	size_t m_runLength = 0;
 	uint64_t m_bitBuffer = 0;
 	int m_bitCount = 0;
 	std::array<uint8_t, 255> m_block;

@@ -75,6 +75,12 @@ template <typename Unchanged, typename Colour>
 bool
 ForEachRun(const uint8_t* row, const uint8_t* before, int32_t count, Unchanged unchanged, Colour colour)
 {
+	// Whole rows as they were are common (most of a changed rectangle's width
+	// often lies in a few rows), and the library's compare is quickest at them.
+	if (before != nullptr && std::memcmp(row, before, size_t(count) * 4) == 0) {
+		unchanged(0, count);
+		return true;
+	}
 	for (int32_t x = 0; x < count;) {
 		int32_t changedEnd = count;
 		if (before != nullptr) {

@@ -440,6 +440,29 @@ Noise(int colours, int32_t width, int32_t height, uint32_t seed)
 	return surface;
 }
 
+// Runs of one colour of every length from 1 to 64, in an order no string
+// repeats for long: the strings of one pixel repeated grow, and the code table
+// still fills and starts again.
+kit::Surface
+Runs(int colours, int32_t width, int32_t height, uint32_t seed)
+{
+	kit::Surface surface(width, height);
+	int left = 0;
+	int colour = 0;
+	for (int32_t y = 0; y < height; ++y) {
+		for (int32_t x = 0; x < width; ++x) {
+			if (left == 0) {
+				seed = seed * 1664525u + 1013904223u;
+				left = 1 + int((seed >> 16) % 64);
+				colour = int((seed >> 8) % uint32_t(colours));
+			}
+			--left;
+			surface.SetPixel(x, y, rgb_color{uint8_t(colour * 50), 0, uint8_t(colour), 255});
+		}
+	}
+	return surface;
+}
+
 TEST(ImageWritersTest, GifCodesDecodeAtEveryWidth)
 {
 	TempDir dir;
@@ -456,6 +479,8 @@ TEST(ImageWritersTest, GifCodesDecodeAtEveryWidth)
 		{"256 colours", Noise(256, 320, 240, 7)},
 		{"one colour, long", Stripes(1, 1000, 300)},
 		{"stripes", Stripes(9, 640, 48)},
+		{"runs of two colours", Runs(2, 1000, 700, 8)},
+		{"runs of five colours", Runs(5, 999, 701, 9)},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
