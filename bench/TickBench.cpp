@@ -4,6 +4,8 @@
 //   Tick/Worst    the most expensive frame up to the steady state (found by a
 //                 first pass over every frame, then measured on its own);
 //   Tick/Steady   a tick once the screen is complete;
+//   Tick/Empty    a tick that draws nothing (a crash type no renderer has):
+//                 the fixed cost of a tick, the floor under every steady tick;
 //   Memset/Frame  a memset of one frame's bytes;
 //   Memset/Changed a memset of only the pixels a steady tick changes, in place
 //                 in a frame-sized buffer (the same rows and columns).
@@ -143,6 +145,18 @@ TickSteady(benchmark::State& state, ScreenType type, ScreenSize size)
 }
 
 void
+TickEmpty(benchmark::State& state, ScreenSize size)
+{
+	ScreenRun run(-1, size);  // a full run of type -1 draws nothing
+	run.Restart();
+	run.TickTo(2);
+	for (auto _ : state) {
+		run.Tick();
+		run.TakeDamage();
+	}
+}
+
+void
 MemsetFrame(benchmark::State& state, ScreenSize size)
 {
 	std::vector<uint8_t> pixels(size_t(size.FrameBytes()));
@@ -179,6 +193,8 @@ MemsetChanged(benchmark::State& state, ScreenType type, ScreenSize size)
 [[maybe_unused]] const bool kRegistered = [] {
 	for (const ScreenSize& size : kScreenSizes) {
 		benchmark::RegisterBenchmark(("Memset/Frame/" + size.Label()).c_str(), MemsetFrame, size)
+			->Unit(benchmark::kMicrosecond);
+		benchmark::RegisterBenchmark(("Tick/Empty/" + size.Label()).c_str(), TickEmpty, size)
 			->Unit(benchmark::kMicrosecond);
 	}
 	for (const ScreenType& type : kScreenTypes) {
