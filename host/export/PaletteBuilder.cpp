@@ -12,7 +12,7 @@ namespace host {
 namespace {
 
 constexpr uint32_t kEmpty = 0xffffffff;  // never a key: keys have no alpha bits
-constexpr uint32_t kColourMask = std::endian::native == std::endian::little ? 0x00ffffff : 0xffffff00;
+constexpr uint32_t kColourMask = ColourTable::kColourMask;
 
 size_t
 Slot(uint32_t key)
@@ -35,25 +35,15 @@ LevelValue(int level, int levels)
 
 }  // namespace
 
-ColourTable::ColourTable() : m_lastKey(kEmpty)
+ColourTable::ColourTable() : m_lastKey(kEmpty), m_otherKey(kEmpty)
 {
 	m_keys.fill(kEmpty);
 	m_colours.reserve(kMaxColours);
 }
 
-uint32_t
-ColourTable::KeyOf(const uint8_t* rgba)
-{
-	uint32_t word;
-	std::memcpy(&word, rgba, 4);
-	return word & kColourMask;
-}
-
 int
-ColourTable::IndexOf(uint32_t key)
+ColourTable::Find(uint32_t key)
 {
-	if (key == m_lastKey)
-		return m_lastIndex;
 	size_t slot = Slot(key);
 	while (m_keys[slot] != kEmpty && m_keys[slot] != key)
 		slot = (slot + 1) % kSlots;
@@ -66,6 +56,8 @@ ColourTable::IndexOf(uint32_t key)
 		m_values[slot] = uint8_t(m_colours.size());
 		m_colours.push_back(rgb_color{bytes[0], bytes[1], bytes[2], 255});
 	}
+	m_otherKey = m_lastKey;
+	m_otherIndex = m_lastIndex;
 	m_lastKey = key;
 	m_lastIndex = m_values[slot];
 	return m_lastIndex;
@@ -90,13 +82,24 @@ ColourTable::IndexOf(rgb_color colour)
 bool
 ColourTable::IndexRow(const uint8_t* rgba, int32_t count, uint8_t* indices)
 {
+	// Runs of a few pixels (text) are taken a pixel at a time, longer ones
+	// (backgrounds) with RunEnd and memset.
+	constexpr int32_t kShortRun = 8;
 	for (int32_t x = 0; x < count;) {
 		const uint32_t key = KeyOf(rgba + size_t(x) * 4);
 		const int index = IndexOf(key);
 		if (index < 0)
 			return false;
-		const int32_t end = RunEnd(rgba, x + 1, count, key);
-		std::memset(indices + x, index, size_t(end - x));
+		int32_t end = x + 1;
+		while (end < count && end - x < kShortRun && KeyOf(rgba + size_t(end) * 4) == key)
+			++end;
+		if (end - x == kShortRun) {
+			end = RunEnd(rgba, end, count, key);
+			std::memset(indices + x, index, size_t(end - x));
+		} else {
+			for (int32_t i = x; i < end; ++i)
+				indices[i] = uint8_t(index);
+		}
 		x = end;
 	}
 	return true;

@@ -7,7 +7,10 @@
 #include <GraphicsDefs.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "export/ImageWriters.h"
@@ -28,7 +31,17 @@ public:
 	// The index of a colour, or of a colour key (KeyOf), added if new; -1 when
 	// the table is full.
 	int IndexOf(rgb_color colour);
-	int IndexOf(uint32_t key);
+	int IndexOf(uint32_t key)
+	{
+		if (key == m_lastKey)
+			return m_lastIndex;
+		if (key == m_otherKey) {
+			std::swap(m_lastKey, m_otherKey);
+			std::swap(m_lastIndex, m_otherIndex);
+			return m_lastIndex;
+		}
+		return Find(key);
+	}
 	// The index of a colour key already in the table; -1 when it is not.
 	int Lookup(uint32_t key) const;
 
@@ -37,17 +50,28 @@ public:
 
 	// A pixel's colour as the table keys it: its red, green and blue bytes read
 	// as one word, alpha masked off (the surface is opaque).
-	static uint32_t KeyOf(const uint8_t* rgba);
+	static uint32_t KeyOf(const uint8_t* rgba)
+	{
+		uint32_t word;
+		std::memcpy(&word, rgba, 4);
+		return word & kColourMask;
+	}
+	static constexpr uint32_t kColourMask =
+		std::endian::native == std::endian::little ? 0x00ffffff : 0xffffff00;
 
 private:
 	static constexpr size_t kSlots = 1024;  // four times the most colours kept: short probes
+	int Find(uint32_t key);                 // IndexOf past the colours looked up last
 
 	std::array<uint32_t, kSlots> m_keys;
 	std::array<uint8_t, kSlots> m_values;
 	std::vector<rgb_color> m_colours;
-	// The colour looked up last, with its index: runs of one colour are the common case.
+	// The two colours looked up last, with their indices: runs of one colour,
+	// and text in one colour on another, are the common cases.
 	uint32_t m_lastKey;
 	uint8_t m_lastIndex = 0;
+	uint32_t m_otherKey;
+	uint8_t m_otherIndex = 0;
 };
 
 // Writes the index of each pixel of `rect` into `indices`, one byte per pixel,

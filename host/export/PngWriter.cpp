@@ -155,16 +155,22 @@ EncodeIndexed(FILE* file, int32 width, int32 height, const std::vector<rgb_color
 	}
 	const size_t rawSize = rowOut * size_t(height);
 
-	const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
+	// One compressor for each thread, kept from frame to frame: making one
+	// costs more than compressing a small screen (its tables, some hundreds
+	// of kilobytes, are fresh pages every time).
+	thread_local const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
 		libdeflate_alloc_compressor(kDeflateLevel));
 	if (!compressor) {
 		error = "out of memory";
 		return false;
 	}
-	std::vector<uint8_t> compressed(libdeflate_zlib_compress_bound(compressor.get(), rawSize));
-	compressed.resize(libdeflate_zlib_compress(
-		compressor.get(), image.data(), rawSize, compressed.data(), compressed.size()));
-	if (compressed.empty()) {
+	// Room for the worst case, left uninitialised: the pages the compressed
+	// data does not reach are never touched, so they cost no memory.
+	const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), rawSize);
+	const std::unique_ptr<uint8_t[]> compressed(new uint8_t[bound]);
+	const size_t compressedSize =
+		libdeflate_zlib_compress(compressor.get(), image.data(), rawSize, compressed.get(), bound);
+	if (compressedSize == 0) {
 		error = "the image data did not compress";
 		return false;
 	}
@@ -184,7 +190,7 @@ EncodeIndexed(FILE* file, int32 width, int32 height, const std::vector<rgb_color
 	const bool written = std::fwrite(kSignature, 1, sizeof kSignature, file) == sizeof kSignature &&
 						 PutChunk(file, "IHDR", header, sizeof header) &&
 						 PutChunk(file, "PLTE", palette.data(), palette.size()) &&
-						 PutChunk(file, "IDAT", compressed.data(), compressed.size()) &&
+						 PutChunk(file, "IDAT", compressed.get(), compressedSize) &&
 						 PutChunk(file, "IEND", nullptr, 0);
 	if (!written)
 		error = ErrnoText();
