@@ -12,12 +12,12 @@
 //                writer did before (with today's faster palette indexing, so
 //                that it is if anything quicker than it was).
 // The frames are those `crashmime render` writes: the saver on the host's
-// stage, on the simulated clock.
+// stage, on the simulated clock. scripts/bench compares these rows by their
+// CPU time, on which other programs on the machine weigh least.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -33,8 +33,6 @@
 
 namespace bench {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr ScreenSize kExportSizes[] = {{640, 480}, {1920, 1080}};
 
@@ -100,10 +98,8 @@ EncodePng(benchmark::State& state, ScreenType type, ScreenSize size, host::PngCo
 		size_t length = 0;
 		FILE* memory = open_memstream(&data, &length);
 		std::string error;
-		const Clock::time_point start = Clock::now();
 		const bool encoded = host::EncodePng(memory, frame, colours, error);
 		std::fflush(memory);
-		const Clock::time_point end = Clock::now();
 		std::fclose(memory);
 		std::free(data);
 		if (!encoded) {
@@ -111,7 +107,6 @@ EncodePng(benchmark::State& state, ScreenType type, ScreenSize size, host::PngCo
 			return;
 		}
 		bytes = length;
-		state.SetIterationTime(std::chrono::duration<double>(end - start).count());
 	}
 	state.counters["png_bytes"] = double(bytes);
 	// Which frame of which crash type, for scripts/bench to render the same one.
@@ -208,7 +203,6 @@ WriteGif(benchmark::State& state, GifRun what, ScreenSize size, GifEncoder encod
 	const std::string path = std::string(folder) + "/run.gif";
 	int64_t frames = 0;
 	for (auto _ : state) {
-		const Clock::time_point start = Clock::now();
 		{
 			StagedRun run(what.type, what.interval, size, what.startSeconds);
 			host::FrameChanges changes(size.width, size.height);
@@ -235,7 +229,6 @@ WriteGif(benchmark::State& state, GifRun what, ScreenSize size, GifEncoder encod
 			if (encoder == GifEncoder::Now)
 				now.Close(error);
 		}
-		state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
 	}
 	::unlink(path.c_str());
 	::rmdir(folder);
@@ -248,11 +241,9 @@ WriteGif(benchmark::State& state, GifRun what, ScreenSize size, GifEncoder encod
 			const std::string suffix = std::string(type.name) + "/" + size.Label();
 			benchmark::RegisterBenchmark(
 				("Png/Indexed/" + suffix).c_str(), EncodePng, type, size, host::PngColours::Fewest)
-				->UseManualTime()
 				->Unit(benchmark::kMillisecond);
 			benchmark::RegisterBenchmark(
 				("Png/Rgb/" + suffix).c_str(), EncodePng, type, size, host::PngColours::Rgb)
-				->UseManualTime()
 				->Unit(benchmark::kMillisecond);
 		}
 	}
@@ -260,12 +251,10 @@ WriteGif(benchmark::State& state, GifRun what, ScreenSize size, GifEncoder encod
 		for (const ScreenSize& size : kExportSizes) {
 			const std::string suffix = std::string(run.name) + "/" + size.Label();
 			benchmark::RegisterBenchmark(("Gif/Now/" + suffix).c_str(), WriteGif, run, size, GifEncoder::Now)
-				->UseManualTime()
 				->Iterations(2)
 				->Unit(benchmark::kMillisecond);
 			benchmark::RegisterBenchmark(
 				("Gif/Before/" + suffix).c_str(), WriteGif, run, size, GifEncoder::Before)
-				->UseManualTime()
 				->Iterations(2)
 				->Unit(benchmark::kMillisecond);
 		}

@@ -82,25 +82,38 @@ ColourTable::IndexOf(rgb_color colour)
 bool
 ColourTable::IndexRow(const uint8_t* rgba, int32_t count, uint8_t* indices)
 {
-	// Runs of a few pixels (text) are taken a pixel at a time, longer ones
-	// (backgrounds) with RunEnd and memset.
-	constexpr int32_t kShortRun = 8;
-	for (int32_t x = 0; x < count;) {
-		const uint32_t key = KeyOf(rgba + size_t(x) * 4);
-		const int index = IndexOf(key);
+	int32_t x = 0;
+#if defined(__SSE2__)
+	// Four pixels at a time while each is one of the two colours looked up
+	// last: a background, or text on it. A pixel of another colour is looked
+	// up on its own, which makes it one of the two.
+	const __m128i mask = _mm_set1_epi32(int32_t(kColourMask));
+	while (x + 4 <= count) {
+		const __m128i four =
+			_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba + size_t(x) * 4)), mask);
+		const __m128i isLast = _mm_cmpeq_epi32(four, _mm_set1_epi32(int32_t(m_lastKey)));
+		const __m128i isOther = _mm_cmpeq_epi32(four, _mm_set1_epi32(int32_t(m_otherKey)));
+		if (_mm_movemask_epi8(_mm_or_si128(isLast, isOther)) == 0xffff) {
+			// A byte of all ones for each pixel of the last colour.
+			const __m128i last = _mm_packs_epi16(_mm_packs_epi32(isLast, isLast), _mm_setzero_si128());
+			const __m128i bytes = _mm_or_si128(_mm_and_si128(last, _mm_set1_epi8(char(m_lastIndex))),
+				_mm_andnot_si128(last, _mm_set1_epi8(char(m_otherIndex))));
+			const int32_t packed = _mm_cvtsi128_si32(bytes);
+			std::memcpy(indices + x, &packed, 4);
+			x += 4;
+			continue;
+		}
+		const int index = IndexOf(KeyOf(rgba + size_t(x) * 4));
 		if (index < 0)
 			return false;
-		int32_t end = x + 1;
-		while (end < count && end - x < kShortRun && KeyOf(rgba + size_t(end) * 4) == key)
-			++end;
-		if (end - x == kShortRun) {
-			end = RunEnd(rgba, end, count, key);
-			std::memset(indices + x, index, size_t(end - x));
-		} else {
-			for (int32_t i = x; i < end; ++i)
-				indices[i] = uint8_t(index);
-		}
-		x = end;
+		indices[x++] = uint8_t(index);
+	}
+#endif
+	for (; x < count; ++x) {
+		const int index = IndexOf(KeyOf(rgba + size_t(x) * 4));
+		if (index < 0)
+			return false;
+		indices[x] = uint8_t(index);
 	}
 	return true;
 }

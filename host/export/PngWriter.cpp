@@ -3,8 +3,8 @@
 // needs (1 bit for two colours): a 1080p Windows screen is then 260 kB to
 // compress instead of 6.2 MB of RGB. Those PNGs are put together here and
 // their image data compressed in one piece by libdeflate, which gives zlib's
-// level 6 sizes in about a third of its time on these pictures. Other frames
-// are written as 8-bit RGB by libpng, row by row.
+// level 6 sizes in half its time on these pictures. Other frames are written
+// as 8-bit RGB by libpng, row by row.
 #include <libdeflate.h>
 #include <png.h>
 
@@ -26,7 +26,7 @@ namespace {
 // crash screen, complete, at 640x480 and 1920x1080 against optipng -o2 of the
 // same frame: level 6 comes within 1.26 times its size on every one, in at
 // most a quarter of the time libpng takes for the RGB frame. Level 7 brings
-// the worst to 1.22 in 1.45 times level 6's time, level 9 to 1.18 in 3.2 times.
+// the worst to 1.21 in 1.25 times level 6's time, level 9 to 1.18 in 3 times.
 constexpr int kDeflateLevel = 6;
 
 // --- Indexed PNGs ------------------------------------------------------------
