@@ -13,11 +13,13 @@
 //                that it is if anything quicker than it was).
 // The frames are those `crashmime render` writes: the saver on the host's
 // stage, on the simulated clock. scripts/bench compares these rows by their
-// CPU time, on which other programs on the machine weigh least.
+// CPU time, the least of the repetitions: on that other programs on the
+// machine weigh least.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -235,15 +237,25 @@ WriteGif(benchmark::State& state, GifRun what, ScreenSize size, GifEncoder encod
 	state.counters["frames"] = double(frames);
 }
 
+// The least of the repetitions, beside their median: the export rows are
+// compared by it, the repetition least disturbed by what else the machine does.
+double
+Least(const std::vector<double>& values)
+{
+	return *std::min_element(values.begin(), values.end());
+}
+
 [[maybe_unused]] const bool kRegistered = [] {
 	for (const ScreenType& type : kScreenTypes) {
 		for (const ScreenSize& size : kExportSizes) {
 			const std::string suffix = std::string(type.name) + "/" + size.Label();
 			benchmark::RegisterBenchmark(
 				("Png/Indexed/" + suffix).c_str(), EncodePng, type, size, host::PngColours::Fewest)
+				->ComputeStatistics("min", Least)
 				->Unit(benchmark::kMillisecond);
 			benchmark::RegisterBenchmark(
 				("Png/Rgb/" + suffix).c_str(), EncodePng, type, size, host::PngColours::Rgb)
+				->ComputeStatistics("min", Least)
 				->Unit(benchmark::kMillisecond);
 		}
 	}
@@ -251,10 +263,12 @@ WriteGif(benchmark::State& state, GifRun what, ScreenSize size, GifEncoder encod
 		for (const ScreenSize& size : kExportSizes) {
 			const std::string suffix = std::string(run.name) + "/" + size.Label();
 			benchmark::RegisterBenchmark(("Gif/Now/" + suffix).c_str(), WriteGif, run, size, GifEncoder::Now)
+				->ComputeStatistics("min", Least)
 				->Iterations(2)
 				->Unit(benchmark::kMillisecond);
 			benchmark::RegisterBenchmark(
 				("Gif/Before/" + suffix).c_str(), WriteGif, run, size, GifEncoder::Before)
+				->ComputeStatistics("min", Least)
 				->Iterations(2)
 				->Unit(benchmark::kMillisecond);
 		}
