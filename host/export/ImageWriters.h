@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace host {
 
@@ -47,13 +46,13 @@ bool WritePng(const std::string& path, const kit::Surface& surface, std::string&
 // touching other links to it.
 bool CopyOrLinkFile(const std::string& from, const std::string& path, std::string& error);
 
-// An animated GIF, written one frame at a time: a long render
-// holds only the frame being encoded, the frames before it wait in a scratch
-// file beside the target. Where a frame changes part of the picture, only the
-// rectangle that changed is encoded, and in it the pixels that did not change
-// are transparent. The frames share one colour table, written at the head of
-// the file once every colour is known; each frame's codes are only as wide as
-// the indices it uses need. A frame that would take the shared table past 256
+// An animated GIF, written one frame at a time: a long render holds only the
+// frame being encoded, the frames before it wait in a scratch file beside the
+// target. Where a frame changes part of the picture, only the rectangle that
+// changed is encoded, and in it the pixels that did not change are
+// transparent. The frames share one colour table, written at the head of the
+// file once every colour is known; each frame's codes are only as wide as the
+// indices it uses need. A frame that would take the shared table past 256
 // colours carries its own: its exact colours, or beyond those a 6 x 7 x 6
 // cube. A frame's delay is known only when the next one arrives, so each
 // encoded frame waits (compressed, in memory) until then.
