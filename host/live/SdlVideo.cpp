@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -37,6 +39,32 @@ WaylandReachable()
 void
 DiscardLog(void*, int, SDL_LogPriority, const char*)
 {}
+
+// Whether the D-Bus library would find the user's own session bus without
+// being told: the socket in $XDG_RUNTIME_DIR, if it is the user's.
+bool
+HasUserBus()
+{
+	const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+	if (runtime == nullptr || *runtime == '\0')
+		return false;
+	struct stat info {};
+	const std::string bus = std::string(runtime) + "/bus";
+	return ::stat(bus.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == ::getuid();
+}
+
+// SDL connects to the session bus whenever it starts (for input methods, and
+// to hold off the screen saver). With none named and no user bus, the D-Bus
+// library would start a bus of its own through dbus-launch, and the launcher
+// and its bus outlive the run. A session without a bus is left without one:
+// an address of no known transport, so that the connection fails at once.
+void
+KeepAutolaunchedBusAway()
+{
+	if (IsSet("DBUS_SESSION_BUS_ADDRESS") || HasUserBus())
+		return;
+	::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
 
 void
 SetHints(SdlUse use)
@@ -108,6 +136,7 @@ SdlVideo::SdlVideo(SdlUse use)
 			throw RuntimeError(
 				CannotStart(use, "no Wayland display (XDG_RUNTIME_DIR is not set to a folder)"));
 	}
+	KeepAutolaunchedBusAway();
 	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
 		throw RuntimeError(chosenDriver ? CannotStart(use, SDL_GetError()) : NoRealDisplay(use));
 	// Without a display SDL falls back to its offscreen driver (or one that
