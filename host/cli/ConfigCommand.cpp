@@ -9,7 +9,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/SaverOptions.h"
-#include "live/LivePart.h"
+#include "live/LiveParts.h"
 #include "prefs/SettingsPanel.h"
 #include "run/RunSettings.h"
 #include "run/SaverRun.h"
@@ -78,7 +78,7 @@ Configure(ModuleOption& module, std::optional<int32> type, std::optional<int32> 
 			Apply(panel, type, interval);
 			settings = panel.CollectSettings();
 		} else {
-			settings = LivePart::Get().RunPreferencesWindow(panel);
+			settings = LiveParts::RunPreferencesWindow(panel);
 		}
 		labels = panel.TypeLabels();
 	}

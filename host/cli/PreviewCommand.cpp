@@ -6,7 +6,7 @@
 #include "cli/Commands.h"
 #include "cli/SaverOptions.h"
 #include "export/ImageWriters.h"
-#include "live/LivePart.h"
+#include "live/LiveParts.h"
 #include "live/SdlWindows.h"
 #include "live/StopSignals.h"
 #include "run/RunSettings.h"
@@ -72,13 +72,13 @@ PreviewInWindow(const ParsedOptions& options)
 	const std::optional<int32> type = TypeOption(options, module);
 	const BMessage settings = RunSettingsMessage(type, interval, StoredValues::OnlyOffered);
 	const LoadedModule& loaded = module.Get();
-	const LivePart& live = LivePart::Get();
 	SdlRequest request;
 	request.windowed = size;
 	request.mode = RunMode::Preview;
 	request.aspect = aspect;
-	return RunUntilStopped(
-		[&](const StopSignals& signals) { return live.RunInSdlWindows(loaded, settings, request, signals); });
+	return RunUntilStopped([&](const StopSignals& signals) {
+		return LiveParts::RunInSdlWindows(loaded, settings, request, signals);
+	});
 }
 
 }  // namespace

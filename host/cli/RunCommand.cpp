@@ -9,7 +9,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/SaverOptions.h"
-#include "live/LivePart.h"
+#include "live/LiveParts.h"
 #include "live/SdlWindows.h"
 #include "live/StopSignals.h"
 #include "live/X11Embed.h"
@@ -89,20 +89,19 @@ Run(const ParsedOptions& options)
 	const std::optional<int32> type = TypeOption(options, module);
 	const BMessage settings = RunSettingsMessage(type, interval, StoredValues::OnlyOffered);
 	const LoadedModule& loaded = module.Get();
-	const LivePart& live = LivePart::Get();
 	// A stop signal ends the process by that signal once the windows are
 	// closed and the daemon's window given back.
 	return RunUntilStopped([&](const StopSignals& signals) {
 		if (embed) {
 			embed->renderSize = renderSize;
 			embed->aspect = aspect;
-			return live.RunEmbedded(loaded, settings, *embed, signals);
+			return LiveParts::RunEmbedded(loaded, settings, *embed, signals);
 		}
 		SdlRequest request;
 		request.windowed = windowed;
 		request.renderSize = renderSize;
 		request.aspect = aspect;
-		return live.RunInSdlWindows(loaded, settings, request, signals);
+		return LiveParts::RunInSdlWindows(loaded, settings, request, signals);
 	});
 }
 

@@ -36,7 +36,8 @@ TEST(InstallTest, TheInstalledProgramRunsFromAMovedPrefix)
 	for (const char* file :
 		{"/bin/crashmime", "/lib/crashmime/libbe.so", "/lib/crashmime/libroot.so",
 			"/lib/crashmime/libscreensaver.so", "/lib/crashmime/libnet.so",
-			"/lib/crashmime/libcrashmime-live.so", "/lib/crashmime/modules/Crashmime for BeOS R5",
+			"/lib/crashmime/libcrashmime-sdl.so", "/lib/crashmime/libcrashmime-x11.so",
+			"/lib/crashmime/modules/Crashmime for BeOS R5",
 			"/lib/crashmime/modules/Crashmime for BeOS R4.5.x", "/share/xscreensaver/config/crashmime.xml"}) {
 		EXPECT_TRUE(FileExists(moved + file)) << file;
 	}
@@ -66,25 +67,39 @@ TEST(InstallTest, TheInstalledProgramRunsFromAMovedPrefix)
 		EXPECT_EQ(image->At(0, 0).blue, 165) << "the 9x screen's blue";
 	}
 
-	// The part that draws on the display is found beside the kits: with no
+	// The parts that draw on the display are found beside the kits: with no
 	// display, what fails is opening one.
 	const testing_support::Environment noDisplay{{"HOME", dir.Path()}, {"XDG_CONFIG_HOME", dir / "config"},
 		{"LD_LIBRARY_PATH", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
-	const auto live = RunProcess({program, "run", "--windowed", "64x48"}, noDisplay);
-	EXPECT_EQ(live.exitCode, 1);
-	EXPECT_EQ(
-		live.err, "crashmime run: cannot open the display: no X11 or Wayland display (DISPLAY is not set)\n");
+	const auto windowed = RunProcess({program, "run", "--windowed", "64x48"}, noDisplay);
+	EXPECT_EQ(windowed.exitCode, 1);
+	EXPECT_EQ(windowed.err,
+		"crashmime run: cannot open the display: no X11 or Wayland display (DISPLAY is not set)\n");
+	const auto embedded = RunProcess({program, "run", "--root"}, noDisplay);
+	EXPECT_EQ(embedded.exitCode, 1);
+	EXPECT_EQ(embedded.err, "crashmime run: cannot open the X display (DISPLAY is not set)\n");
 
-	// Without it, the live commands say so in one line; the others run on.
-	ASSERT_EQ(std::remove((moved + "/lib/crashmime/libcrashmime-live.so").c_str()), 0);
-	for (const char* command : {"run", "config"}) {
-		SCOPED_TRACE(command);
-		const auto missing = RunProcess({program, command}, env);
-		EXPECT_EQ(missing.exitCode, 1);
-		EXPECT_EQ(missing.err, std::string("crashmime ") + command +
-								   ": cannot load the part of crashmime that draws on the display: " + moved +
-								   "/lib/crashmime/libcrashmime-live.so: cannot open shared object file: No "
-								   "such file or directory\n");
+	// Without them, the live commands say so in one line; the others run on.
+	for (const char* part : {"libcrashmime-sdl.so", "libcrashmime-x11.so"})
+		ASSERT_EQ(std::remove((moved + "/lib/crashmime/" + part).c_str()), 0) << part;
+	const struct {
+		std::vector<std::string> args;
+		const char* part;
+	} missing[] = {
+		{{"run"}, "libcrashmime-sdl.so"},
+		{{"config"}, "libcrashmime-sdl.so"},
+		{{"run", "--root"}, "libcrashmime-x11.so"},
+	};
+	for (const auto& c : missing) {
+		SCOPED_TRACE(c.args.front() + " " + c.part);
+		std::vector<std::string> argv{program};
+		argv.insert(argv.end(), c.args.begin(), c.args.end());
+		const auto result = RunProcess(argv, env);
+		EXPECT_EQ(result.exitCode, 1);
+		EXPECT_EQ(result.err, "crashmime " + c.args.front() +
+								  ": cannot load the part of crashmime that draws on the display: " + moved +
+								  "/lib/crashmime/" + c.part +
+								  ": cannot open shared object file: No such file or directory\n");
 	}
 	const auto render = RunProcess({program, "render", "--frames", "1", "--out", dir / "without-part"}, env);
 	EXPECT_EQ(render.exitCode, 0) << render.err;

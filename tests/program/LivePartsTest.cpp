@@ -1,7 +1,8 @@
-// The part that draws on the display (SDL, Xlib) is loaded only by the
-// commands that show something live: the others start without it and
-// without every library it brings. Read from the dynamic loader's own
-// account of what it mapped (LD_DEBUG=files).
+// The parts that draw on the display are loaded only by the commands that
+// show something live, and only the one each needs: the others start without
+// them and without every library they bring, and a run in a daemon's window
+// without SDL's. Read from the dynamic loader's own account of what it mapped
+// (LD_DEBUG=files).
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -32,13 +33,14 @@ LoadedLibraries(const ProcessResult& result)
 	return names;
 }
 
-// The display's libraries: the part itself, SDL, Xlib and XCB, Wayland, and
+// The display's libraries: the parts themselves, SDL, Xlib and XCB, Wayland, and
 // what SDL brings along for sound and the session bus.
 bool
 IsDisplayLibrary(const std::string& name)
 {
 	static const std::regex display(
-		"lib(crashmime-live|SDL2|X[A-Za-z0-9]*|xcb|xkbcommon|wayland-[a-z]+|decor|dbus-1|pulse|asound)[-.]."
+		"lib(crashmime-sdl|crashmime-x11|SDL2|X[A-Za-z0-9]*|xcb|xkbcommon|wayland-[a-z]+|decor|dbus-1|pulse|"
+		"asound)[-.]."
 		"*");
 	return std::regex_match(name, display);
 }
@@ -54,7 +56,7 @@ DisplayLibraries(const std::set<std::string>& loaded)
 	return found;
 }
 
-TEST(LivePartTest, CommandsThatShowNothingLiveLoadNoDisplayLibrary)
+TEST(LivePartsTest, CommandsThatShowNothingLiveLoadNoDisplayLibrary)
 {
 	TempDir home;
 	const struct {
@@ -78,25 +80,32 @@ TEST(LivePartTest, CommandsThatShowNothingLiveLoadNoDisplayLibrary)
 	}
 }
 
-TEST(LivePartTest, CommandsThatShowSomethingLiveLoadThePart)
+TEST(LivePartsTest, CommandsThatShowSomethingLiveLoadTheirPartAlone)
 {
 	TempDir home;
-	// No display: each loads the part, which then says there is nothing to open.
-	const std::vector<std::string> commands[] = {
-		{"run", "--windowed", "64x48"},
-		{"run", "--root"},
-		{"preview"},
-		{"config"},
+	// No display: each loads its part, which then says there is nothing to open.
+	const struct {
+		std::vector<std::string> args;
+		std::set<std::string> loaded;
+		std::set<std::string> notLoaded;
+	} cases[] = {
+		{{"run", "--windowed", "64x48"}, {"libcrashmime-sdl.so", "libSDL2-2.0.so.0"},
+			{"libcrashmime-x11.so"}},
+		{{"preview"}, {"libcrashmime-sdl.so", "libSDL2-2.0.so.0"}, {"libcrashmime-x11.so"}},
+		{{"config"}, {"libcrashmime-sdl.so", "libSDL2-2.0.so.0"}, {"libcrashmime-x11.so"}},
+		{{"run", "--root"}, {"libcrashmime-x11.so", "libX11.so.6"},
+			{"libcrashmime-sdl.so", "libSDL2-2.0.so.0"}},
 	};
-	for (const auto& args : commands) {
-		SCOPED_TRACE(args.front() + " " + (args.size() > 1 ? args[1] : ""));
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.args.front() + " " + (c.args.size() > 1 ? c.args[1] : ""));
 		const ProcessResult result =
-			RunCrashmime(args, home, {{"LD_DEBUG", "files"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+			RunCrashmime(c.args, home, {{"LD_DEBUG", "files"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
 		EXPECT_EQ(result.exitCode, 1) << Describe(result);
 		const std::set<std::string> loaded = LoadedLibraries(result);
-		EXPECT_TRUE(loaded.count("libcrashmime-live.so"));
-		EXPECT_TRUE(loaded.count("libSDL2-2.0.so.0"));
-		EXPECT_TRUE(loaded.count("libX11.so.6"));
+		for (const std::string& name : c.loaded)
+			EXPECT_TRUE(loaded.count(name)) << name;
+		for (const std::string& name : c.notLoaded)
+			EXPECT_FALSE(loaded.count(name)) << name;
 		EXPECT_EQ(result.err.find("cannot load"), std::string::npos) << "the part is found in the build tree";
 	}
 }
