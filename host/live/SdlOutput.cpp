@@ -99,6 +99,7 @@ SdlOutput::RepaintAll()
 		BlitScaled(surface, surface.Bounds(), placement, pixels);
 	});
 	SDL_UpdateWindowSurface(m_window.get());
+	++m_updates;
 }
 
 void
@@ -140,8 +141,10 @@ SdlOutput::Present(const kit::Surface& surface, const std::vector<kit::IntRect>&
 			}
 		}
 	});
-	if (!rects.empty())
+	if (!rects.empty()) {
 		SDL_UpdateWindowSurfaceRects(m_window.get(), rects.data(), int(rects.size()));
+		++m_updates;
+	}
 }
 
 }  // namespace host

@@ -46,6 +46,10 @@ public:
 
 	void Present(const kit::Surface& surface, const std::vector<kit::IntRect>& damage) override;
 
+	// How many times it has updated the window. On X11 the replies to an
+	// update may bring events along, which SDL then has to be asked for.
+	uint64_t Updates() const { return m_updates; }
+
 	// The screen; only once StartRun has made it.
 	LiveScreen& Screen() { return *m_screen; }
 
@@ -64,6 +68,7 @@ private:
 	std::optional<Size> m_renderSize;
 	Aspect m_aspect;
 	std::unique_ptr<LiveScreen> m_screen;  // stopped and gone before the window
+	uint64_t m_updates = 0;
 };
 
 }  // namespace host

@@ -25,6 +25,9 @@ namespace {
 // When the display is not X11 the wait cannot include the signal pipe, so it
 // is cut into slices of this many milliseconds to notice a signal.
 constexpr int kSignalSliceMs = 100;
+// On X11, SDL is asked for events only when something may have come, and at
+// least this often, for what it does on its own time (focus changes).
+constexpr auto kPumpInterval = std::chrono::seconds(1);
 
 // The pointer hidden while the run is full screen.
 class HiddenCursor {
@@ -68,14 +71,14 @@ OpenWindows(const SdlRequest& request)
 
 // The X connection behind SDL's windows, when there is one: its descriptor
 // can be waited on together with the signal pipe.
-int
+Display*
 X11ConnectionOf(SDL_Window* window)
 {
 	SDL_SysWMinfo info;
 	SDL_VERSION(&info.version);
 	if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-		return -1;
-	return ConnectionNumber(info.info.x11.display);
+		return nullptr;
+	return info.info.x11.display;
 }
 
 struct Pointer {
@@ -112,8 +115,11 @@ private:
 	void TickDueScreens();
 	// When the earliest tick of all screens is due.
 	LiveClock::time_point NextDue() const;
-	// Handles the events SDL has queued.
+	// Handles the events SDL has, asking it to read the display first when
+	// something may have come.
 	Verdict HandleQueuedEvents();
+	bool MayHaveEvents() const;
+	uint64_t Updates() const;
 	Verdict Handle(const SDL_Event& event);
 	Verdict HandleWindowEvent(const SDL_WindowEvent& event);
 	// Whether the pointer is further from where it was at the start than the slack.
@@ -128,7 +134,13 @@ private:
 	const SdlVideo m_video{SdlUse::LiveRun};
 	std::optional<HiddenCursor> m_hiddenCursor;
 	std::vector<std::unique_ptr<SdlOutput>> m_outputs;
-	int m_xFd = -1;
+	Display* m_x11 = nullptr;  // SDL's, when the display is X11
+	// Whether the X connection may hold events SDL has not read: at the start,
+	// when poll() says so, and after updates, whose replies may bring events
+	// along where poll() no longer sees them.
+	bool m_unread = true;
+	uint64_t m_updatesSeen = 0;
+	LiveClock::time_point m_lastPump{};
 	Pointer m_origin;
 };
 
@@ -140,7 +152,7 @@ SdlWindowsRun::SdlWindowsRun(const LoadedModule& module, const BMessage& setting
 	m_outputs = OpenWindows(request);
 	for (const auto& output : m_outputs)
 		output->StartRun(module, settings, request.mode);
-	m_xFd = X11ConnectionOf(m_outputs.front()->Window());
+	m_x11 = X11ConnectionOf(m_outputs.front()->Window());
 	m_origin = GlobalPointer();
 }
 
@@ -187,12 +199,38 @@ SdlWindowsRun::NextDue() const
 Verdict
 SdlWindowsRun::HandleQueuedEvents()
 {
+	// An idle tick on X11 leaves SDL alone: its look at the display costs
+	// system calls even when nothing came, and only that look queues events.
+	if (!MayHaveEvents())
+		return Verdict::Continue;
+	SDL_PumpEvents();
+	m_unread = false;
+	m_updatesSeen = Updates();
+	m_lastPump = LiveClock::now();
 	SDL_Event event;
-	while (SDL_PollEvent(&event)) {
+	while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
 		if (Handle(event) == Verdict::End)
 			return Verdict::End;
 	}
 	return Verdict::Continue;
+}
+
+bool
+SdlWindowsRun::MayHaveEvents() const
+{
+	if (m_x11 == nullptr)
+		return true;
+	return m_unread || Updates() != m_updatesSeen || XQLength(m_x11) > 0 ||
+		   LiveClock::now() - m_lastPump >= kPumpInterval;
+}
+
+uint64_t
+SdlWindowsRun::Updates() const
+{
+	uint64_t updates = 0;
+	for (const auto& output : m_outputs)
+		updates += output->Updates();
+	return updates;
 }
 
 Verdict
@@ -251,14 +289,15 @@ SdlWindowsRun::WaitUntil(LiveClock::time_point due, const StopSignals& signals)
 	const int wait = MillisecondsUntil(due, LiveClock::now());
 	if (wait == 0)
 		return Verdict::Continue;
-	if (m_xFd >= 0) {
+	if (m_x11 != nullptr) {
 		// SDL has read every event Xlib had queued: what comes next arrives
 		// on the connection, so poll() on it and the signal pipe sleeps
 		// exactly until there is something to do.
-		pollfd fds[2] = {{m_xFd, POLLIN, 0}, {signals.Fd(), POLLIN, 0}};
+		pollfd fds[2] = {{ConnectionNumber(m_x11), POLLIN, 0}, {signals.Fd(), POLLIN, 0}};
 		if (::poll(fds, 2, wait) < 0 && errno != EINTR) {
 			throw RuntimeError(std::string("cannot wait for the display: ") + std::strerror(errno));
 		}
+		m_unread = (fds[0].revents & POLLIN) != 0;
 		return Verdict::Continue;
 	}
 	SDL_Event event;

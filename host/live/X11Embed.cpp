@@ -31,10 +31,16 @@ struct WindowEvents {
 	std::vector<kit::IntRect> exposed;
 };
 
+// Whether to read the connection, or to take only what Xlib has queued: a
+// look at the connection is a system call even when nothing came.
+enum class Reading { Connection, QueueOnly };
+
 void
-ReadEvents(Display* display, Window window, WindowEvents& events)
+ReadEvents(Display* display, Window window, Reading reading, WindowEvents& events)
 {
-	while (XPending(display) > 0) {
+	if (reading == Reading::Connection)
+		XPending(display);
+	while (XQLength(display) > 0) {
 		XEvent event;
 		XNextEvent(display, &event);
 		switch (event.type) {
@@ -113,11 +119,11 @@ private:
 	void Start();
 	// Applies what the window's events asked for since the last look; false
 	// once the window is gone.
-	bool FollowWindow();
+	bool FollowWindow(Reading reading);
 	void Resized(Size windowSize);
 	// Sleeps until the next tick is due, or until the display or a signal has
-	// something first.
-	void WaitForWork(const StopSignals& signals);
+	// something first. Returns whether the display has.
+	bool WaitForWork(const StopSignals& signals);
 
 	const EmbedRequest m_request;
 	DisplayPtr m_display;
@@ -153,29 +159,33 @@ EmbeddedRun::Start()
 Ending
 EmbeddedRun::Run(const StopSignals& signals)
 {
-	Display* display = m_display.get();
+	// Whether the connection may hold events not read yet: at the start, when
+	// poll() says so, and after drawing, whose replies may bring events along
+	// where poll() no longer sees them. A tick that changes nothing sends
+	// nothing, and the wait before it saw nothing come: it reads nothing.
+	bool unread = true;
 	while (!signals.Requested()) {
-		if (!FollowWindow())
+		const uint64_t updates = m_presenter.Updates();
+		if (!FollowWindow(unread ? Reading::Connection : Reading::QueueOnly))
 			return Ending::WindowGone;
 		if (signals.TakeReset())
 			Start();
 		m_screen.TickIfDue(LiveClock::now());
 		if (ErrorHandlers::WindowGone())
 			return Ending::WindowGone;
-		XFlush(display);
-		// Events that came in with the replies to the drawing are already
-		// queued: poll() would not see them.
-		if (XPending(display) == 0)
-			WaitForWork(signals);
+		unread = m_presenter.Updates() != updates;
+		if (unread || XQLength(m_display.get()) > 0)
+			continue;
+		unread = WaitForWork(signals);
 	}
 	return Ending::Stopped;
 }
 
 bool
-EmbeddedRun::FollowWindow()
+EmbeddedRun::FollowWindow(Reading reading)
 {
 	WindowEvents events;
-	ReadEvents(m_display.get(), m_window, events);
+	ReadEvents(m_display.get(), m_window, reading, events);
 	if (events.destroyed || ErrorHandlers::WindowGone())
 		return false;
 	if (events.newSize && !(*events.newSize == m_windowSize)) {
@@ -201,7 +211,7 @@ EmbeddedRun::Resized(Size windowSize)
 	m_presenter.Present(surface, {surface.Bounds()});
 }
 
-void
+bool
 EmbeddedRun::WaitForWork(const StopSignals& signals)
 {
 	pollfd fds[2] = {{ConnectionNumber(m_display.get()), POLLIN, 0}, {signals.Fd(), POLLIN, 0}};
@@ -211,6 +221,7 @@ EmbeddedRun::WaitForWork(const StopSignals& signals)
 	}
 	if (fds[0].revents & (POLLHUP | POLLERR))
 		throw RuntimeError("lost the connection to the X display");
+	return (fds[0].revents & POLLIN) != 0;
 }
 
 void

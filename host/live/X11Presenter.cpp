@@ -257,6 +257,7 @@ EmbedPresenter::Repaint(const kit::IntRect& rect)
 void
 EmbedPresenter::Finish()
 {
+	++m_updates;
 	if (m_image->Shared()) {
 		XSync(m_display, False);
 	} else {

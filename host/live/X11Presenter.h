@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <kit/Surface.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,11 @@ public:
 	// Puts the window image back on part of the window (an expose).
 	void Repaint(const kit::IntRect& rect);
 
+	// How many times it has sent drawing to the server. Replies to it may
+	// bring events along, which the caller then finds in Xlib's queue rather
+	// than on the connection.
+	uint64_t Updates() const { return m_updates; }
+
 private:
 	// A shared image must not change until the server has read it, so the
 	// next conversion waits for the round trip; a plain one is sent at once.
@@ -80,6 +86,7 @@ private:
 	// The window pixels around the render.
 	std::vector<kit::IntRect> m_border;
 	Placement m_placement;
+	uint64_t m_updates = 0;
 };
 
 }  // namespace host
