@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 
 #include "common/Stage.h"
 
@@ -65,6 +66,58 @@ StorePixel(uint8_t* at, uint32_t pixel, int bytesPerPixel, ByteOrder order)
 	} else {
 		for (int i = 0; i < bytesPerPixel; ++i)
 			at[i] = uint8_t(pixel >> (8 * (bytesPerPixel - 1 - i)));
+	}
+}
+
+// Where each channel's byte goes in a 32-bit pixel whose channels are whole
+// bytes, as the usual X11 and SDL formats are.
+struct ByteShifts {
+	int red = 0;
+	int green = 0;
+	int blue = 0;
+};
+
+std::optional<ByteShifts>
+ByteChannels(const PixelLayout& layout)
+{
+	const auto shift = [](uint32_t mask) {
+		return std::popcount(mask) == 8 && std::countr_zero(mask) % 8 == 0 ? std::countr_zero(mask) : -1;
+	};
+	const ByteShifts shifts{shift(layout.redMask), shift(layout.greenMask), shift(layout.blueMask)};
+	if (layout.bytesPerPixel != 4 || shifts.red < 0 || shifts.green < 0 || shifts.blue < 0)
+		return std::nullopt;
+	return shifts;
+}
+
+// RGBA surface words into such pixels: a shift of each byte. For one word,
+// or for a vector of them.
+template <typename Words>
+Words
+Convert(Words rgba, ByteShifts shifts, uint32_t opaque)
+{
+	return ((rgba & 0xff) << shifts.red) | (((rgba >> 8) & 0xff) << shifts.green) |
+		   (((rgba >> 16) & 0xff) << shifts.blue) | opaque;
+}
+
+// One row at the run's own size, stored as the machine's own words; four
+// pixels at a time in vector registers, which the compiler's vectoriser does
+// not do for this loop at -O2.
+void
+ConvertRow(const uint8_t* from, uint8_t* to, int32_t count, ByteShifts shifts, uint32_t opaque)
+{
+	using FourWords = uint32_t __attribute__((vector_size(16)));
+	int32_t i = 0;
+	for (; i + 4 <= count; i += 4) {
+		FourWords rgba;
+		std::memcpy(&rgba, from + size_t(i) * 4, sizeof rgba);
+		const FourWords pixels = Convert(rgba, shifts, opaque);
+		std::memcpy(to + size_t(i) * 4, &pixels, sizeof pixels);
+	}
+	for (; i < count; ++i) {
+		uint32_t rgba;
+		std::memcpy(&rgba, from + size_t(i) * 4, 4);
+		const uint32_t pixel = Convert(rgba, shifts, opaque);
+		std::memcpy(to + size_t(i) * 4, &pixel, 4);
 	}
 }
 
@@ -151,6 +204,18 @@ BlitScaled(const kit::Surface& surface, const kit::IntRect& rect, const Placemen
 	// The common window format: stored as the machine's own 32-bit word.
 	const bool fourBytesLsb =
 		bytes == 4 && layout.byteOrder == ByteOrder::LsbFirst && std::endian::native == std::endian::little;
+	const std::optional<ByteShifts> byteChannels = ByteChannels(layout);
+	if (fourBytesLsb && byteChannels && factor == 1 && divisor == 1) {
+		// At the run's own size a window pixel is the surface pixel under it.
+		const size_t width = size_t(window.right - window.left + 1);
+		for (int32_t y = window.top; y <= window.bottom; ++y) {
+			const uint8_t* from = surface.Data() + size_t(y - placement.top) * surface.Stride() +
+								  size_t(window.left - placement.left) * 4;
+			ConvertRow(from, target.data + size_t(y) * target.stride + size_t(window.left) * 4,
+				int32_t(width), *byteChannels, layout.opaqueMask);
+		}
+		return;
+	}
 
 	// Each window row is made from one surface row; the first window row of
 	// every block is converted, the others of the block are copies of it.

@@ -283,6 +283,52 @@ TEST_F(LiveRunBlitTest, ConvertsOnlyTheRectangleGivenAndClipsToTheTarget)
 	EXPECT_EQ(ValueAt(target, 1, 1), 0xFF000000u) << "black, opaque";
 }
 
+// At the run's own size into 32-bit pixels of whole-byte channels, the
+// conversion goes four pixels at a time; rows of 7 take the four and a tail.
+TEST(LiveRunBlitAtOwnSizeTest, EveryPixelOfTheRectangleAsPackPixelGivesIt)
+{
+	kit::Surface surface(7, 3);
+	for (int32_t y = 0; y < 3; ++y) {
+		for (int32_t x = 0; x < 7; ++x)
+			surface.SetPixel(
+				x, y, rgb_color{uint8_t(30 * x + 1), uint8_t(70 * y + 2), uint8_t(x * y + 3), 255});
+	}
+	const struct {
+		const char* name;
+		PixelLayout layout;
+	} layouts[] = {
+		{"X11 TrueColor 24-bit", {0xFF0000, 0x00FF00, 0x0000FF, 0, 4, ByteOrder::LsbFirst}},
+		{"with alpha kept opaque", {0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000, 4, ByteOrder::LsbFirst}},
+		{"red low, blue high", {0x0000FF, 0x00FF00, 0xFF0000, 0, 4, ByteOrder::LsbFirst}},
+		{"channels in the top three bytes",
+			{0xFF000000, 0x00FF0000, 0x0000FF00, 0xFF, 4, ByteOrder::LsbFirst}},
+	};
+	const struct {
+		const char* name;
+		kit::IntRect rect;
+	} rects[] = {{"the whole surface", {0, 0, 6, 2}}, {"part of it", {1, 1, 5, 2}}};
+	const Placement placement{1, 2, 1};
+	for (const auto& l : layouts) {
+		for (const auto& r : rects) {
+			SCOPED_TRACE(std::string(l.name) + ", " + r.name);
+			std::vector<uint32_t> pixels(10 * 5, 0xAAAAAAAAu);
+			const PixelTarget target{reinterpret_cast<uint8_t*>(pixels.data()), 10, 5, 10 * 4, l.layout};
+			BlitScaled(surface, r.rect, placement, target);
+			for (int32_t y = 0; y < 5; ++y) {
+				for (int32_t x = 0; x < 10; ++x) {
+					const int32_t sx = x - placement.left;
+					const int32_t sy = y - placement.top;
+					const bool inside =
+						sx >= r.rect.left && sx <= r.rect.right && sy >= r.rect.top && sy <= r.rect.bottom;
+					const rgb_color c = inside ? surface.PixelAt(sx, sy) : rgb_color{};
+					const uint32_t want = inside ? PackPixel(l.layout, c.red, c.green, c.blue) : 0xAAAAAAAAu;
+					EXPECT_EQ(pixels[size_t(y * 10 + x)], want) << x << "," << y;
+				}
+			}
+		}
+	}
+}
+
 TEST_F(LiveRunBlitTest, ScaledDownTakesEveryDivisorthPixel)
 {
 	const PixelLayout xrgb{0xFF0000, 0x00FF00, 0x0000FF, 0, 4, ByteOrder::LsbFirst};
