@@ -3,12 +3,12 @@
 // it maps a fresh black window of the given size, starts the command with
 // "--window-id 0x..." appended, and watches the window with the Damage
 // extension: frame 0 is on the screen when the pixel at (0, 0) is no longer
-// black. It also counts the uploads that covered the whole window in the
-// run's first second.
+// black. It also adds up what was drawn on the window in the run's first
+// second, in windows' worth of pixels: 1 when each pixel was put once.
 //
 //   activation-probe WxH RUNS COMMAND [ARGS...]
 //
-// Prints one line per run: "<milliseconds to frame 0> <whole-window uploads>".
+// Prints one line per run: "<milliseconds to frame 0> <windows drawn in the first second>".
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
@@ -40,7 +40,7 @@ struct Size {
 
 struct RunResult {
 	double milliseconds = -1;  // -1: frame 0 never came
-	int wholeUploads = 0;
+	double windowsDrawn = 0;
 };
 
 class Probe {
@@ -102,8 +102,8 @@ public:
 				if (event.type != m_damageEvent + XDamageNotify)
 					continue;
 				const auto& notify = reinterpret_cast<const XDamageNotifyEvent&>(event);
-				if (notify.area.width == m_size.width && notify.area.height == m_size.height)
-					++result.wholeUploads;
+				result.windowsDrawn +=
+					double(notify.area.width) * notify.area.height / (double(m_size.width) * m_size.height);
 				if (shown == Clock::time_point{} && !CornerIsBlack(window)) {
 					shown = Clock::now();
 					result.milliseconds = std::chrono::duration<double, std::milli>(shown - start).count();
@@ -179,7 +179,7 @@ main(int argc, char** argv)
 	Probe probe(display, size);
 	for (int run = 0; run < std::atoi(argv[2]); ++run) {
 		const RunResult result = probe.Run(command);
-		std::printf("%.3f %d\n", result.milliseconds, result.wholeUploads);
+		std::printf("%.3f %.3f\n", result.milliseconds, result.windowsDrawn);
 		std::fflush(stdout);
 	}
 	XCloseDisplay(display);
