@@ -53,9 +53,10 @@ LiveScreen::Start(Size size, Aspect aspect, LiveClock::time_point now)
 		m_run.reset();
 		throw StartError(m_mode, m_module.Path());
 	}
-	// The black the run starts from is shown at once, before the first Draw.
+	// The whole surface goes up with the first Draw's drawing, whose tick is
+	// due at once: the screen's first picture is the first thing shown, with
+	// no black one before it, and what the Draw leaves alone shows black.
 	m_run->Surface().MarkAllDamaged();
-	m_run->Surface().Sync();
 	m_schedule = TickSchedule(now);
 }
 

@@ -121,13 +121,6 @@ ConvertRow(const uint8_t* from, uint8_t* to, int32_t count, ByteShifts shifts, u
 	}
 }
 
-kit::IntRect
-Intersect(const kit::IntRect& a, const kit::IntRect& b)
-{
-	return kit::IntRect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-		std::min(a.bottom, b.bottom)};
-}
-
 int32_t
 CeilDivide(int32_t a, int32_t b)
 {
@@ -135,6 +128,13 @@ CeilDivide(int32_t a, int32_t b)
 }
 
 }  // namespace
+
+kit::IntRect
+Intersect(const kit::IntRect& a, const kit::IntRect& b)
+{
+	return kit::IntRect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+		std::min(a.bottom, b.bottom)};
+}
 
 Placement
 PlaceRender(Size renderSize, Size windowSize)
@@ -172,6 +172,24 @@ Placement::ToWindow(const kit::IntRect& rect, Size windowSize) const
 	const kit::IntRect scaled{left + sampled.left * factor, top + sampled.top * factor,
 		left + (sampled.right + 1) * factor - 1, top + (sampled.bottom + 1) * factor - 1};
 	return Intersect(scaled, kit::IntRect{0, 0, windowSize.width - 1, windowSize.height - 1});
+}
+
+kit::IntRect
+Placement::ToRender(const kit::IntRect& rect, Size renderSize) const
+{
+	const kit::IntRect render{0, 0, renderSize.width - 1, renderSize.height - 1};
+	// The window pixels the render covers, every sample a factor x factor block.
+	const kit::IntRect covered{left, top, left + CeilDivide(renderSize.width, divisor) * factor - 1,
+		top + CeilDivide(renderSize.height, divisor) * factor - 1};
+	const kit::IntRect shown = Intersect(rect, covered);
+	if (shown.IsEmpty())
+		return kit::IntRect{};
+	// The render pixel each corner shows; scaled down, the last one's whole
+	// run of divisor pixels, so that its sample is inside.
+	const kit::IntRect sampled{(shown.left - left) / factor * divisor, (shown.top - top) / factor * divisor,
+		(shown.right - left) / factor * divisor + divisor - 1,
+		(shown.bottom - top) / factor * divisor + divisor - 1};
+	return Intersect(sampled, render);
 }
 
 std::vector<kit::IntRect>

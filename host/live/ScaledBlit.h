@@ -51,7 +51,13 @@ struct Placement {
 	// A rectangle of the render in window pixels, clipped to the window: the
 	// window pixels that show any of it.
 	kit::IntRect ToWindow(const kit::IntRect& rect, Size windowSize) const;
+	// The other way: the render pixels that a rectangle of window pixels
+	// shows, within a render of renderSize.
+	kit::IntRect ToRender(const kit::IntRect& rect, Size renderSize) const;
 };
+
+// The pixels two rectangles share; empty if none.
+kit::IntRect Intersect(const kit::IntRect& a, const kit::IntRect& b);
 
 // A render of renderSize shown whole in a window of windowSize, centred:
 // scaled up by the largest whole factor at which it fits, or, when it is

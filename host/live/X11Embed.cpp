@@ -192,7 +192,7 @@ EmbeddedRun::FollowWindow(Reading reading)
 		Resized(*events.newSize);
 	} else {
 		for (const kit::IntRect& rect : events.exposed)
-			m_presenter.Repaint(rect);
+			m_presenter.Repaint(m_screen.Surface(), rect);
 	}
 	return true;
 }

@@ -5,6 +5,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -70,19 +71,21 @@ ErrorHandlers::SyncAndTakeError(Display* display)
 	return error;
 }
 
-// An image in the window's own format, as large as the window, that mirrors
-// what is shown: a render is converted into it where damaged and then put
-// on the window. In shared memory (MIT-SHM) when the server is on this machine.
-class WindowImage {
+// An image in the window's own format, as wide as the window and a band of
+// its rows high: what goes on the window is converted into it band by band
+// and put from there, so that no second frame of the window's size is kept
+// beside the run's surface. In shared memory (MIT-SHM) when the server is on
+// this machine.
+class StripImage {
 public:
-	WindowImage(Display* display, Visual* visual, int depth, Size size) : m_display(display)
+	StripImage(Display* display, Visual* visual, int depth, Size size) : m_display(display)
 	{
 		if (XShmQueryExtension(display))
 			CreateShared(visual, depth, size);
 		if (m_image == nullptr)
 			CreatePlain(visual, depth, size);
 	}
-	~WindowImage()
+	~StripImage()
 	{
 		if (m_shared) {
 			XShmDetach(m_display, &m_shm);
@@ -93,8 +96,8 @@ public:
 			XDestroyImage(m_image);  // frees the pixels with free()
 		}
 	}
-	WindowImage(const WindowImage&) = delete;
-	WindowImage& operator=(const WindowImage&) = delete;
+	StripImage(const StripImage&) = delete;
+	StripImage& operator=(const StripImage&) = delete;
 
 	bool Shared() const { return m_shared; }
 
@@ -117,18 +120,22 @@ public:
 	}
 	int BitsPerPixel() const { return m_image->bits_per_pixel; }
 
-	void Put(Window window, GC gc, const kit::IntRect& rect)
+	int Rows() const { return m_image->height; }
+
+	// Puts `rect` of the image at (x, y) of the window. A shared image must not
+	// change until the server has read it, so this waits for the round trip;
+	// a plain one is copied out at once.
+	void Put(Window window, GC gc, const kit::IntRect& rect, int x, int y)
 	{
 		if (rect.IsEmpty())
 			return;
 		const unsigned width = unsigned(rect.right - rect.left + 1);
 		const unsigned height = unsigned(rect.bottom - rect.top + 1);
 		if (m_shared) {
-			XShmPutImage(m_display, window, gc, m_image, rect.left, rect.top, rect.left, rect.top, width,
-				height, False);
+			XShmPutImage(m_display, window, gc, m_image, rect.left, rect.top, x, y, width, height, False);
+			XSync(m_display, False);
 		} else {
-			XPutImage(
-				m_display, window, gc, m_image, rect.left, rect.top, rect.left, rect.top, width, height);
+			XPutImage(m_display, window, gc, m_image, rect.left, rect.top, x, y, width, height);
 		}
 	}
 
@@ -199,70 +206,100 @@ EmbedPresenter::EmbedPresenter(Display* display, Window window, Visual* visual, 
 
 EmbedPresenter::~EmbedPresenter()
 {
-	m_image.reset();
+	m_strip.reset();
 	XFreeGC(m_display, m_gc);
 }
 
 void
 EmbedPresenter::Resize(Size windowSize, Size renderSize, rgb_color border)
 {
-	m_image.reset();
-	m_image = std::make_unique<WindowImage>(m_display, m_visual, m_depth, windowSize);
-	const int bits = m_image->BitsPerPixel();
+	m_strip.reset();
+	const int32_t rowBytes = std::max<int32_t>(1, windowSize.width) * 4;
+	const int32_t rows = std::clamp<int32_t>(int32_t(kStripBytes / rowBytes), 1, windowSize.height);
+	m_strip = std::make_unique<StripImage>(m_display, m_visual, m_depth, Size{windowSize.width, rows});
+	const int bits = m_strip->BitsPerPixel();
 	if (bits != 16 && bits != 24 && bits != 32) {
 		throw RuntimeError("cannot draw in a window of " + std::to_string(bits) + " bits per pixel");
 	}
 	m_windowSize = windowSize;
+	m_renderSize = renderSize;
 	m_placement = PlaceRender(renderSize, windowSize);
-	const PixelTarget target = m_image->Target(m_visual, m_depth);
-	ClearTarget(target);
 	m_border = BorderAround(m_placement, renderSize, windowSize);
-	FillTarget(target, m_border, border);
-	Repaint(kit::IntRect{0, 0, windowSize.width - 1, windowSize.height - 1});
+	m_borderColor = border;
+	m_wholePending = true;
 }
 
 void
 EmbedPresenter::ViewColorSet(rgb_color color)
 {
-	if (m_image == nullptr || g_errors.windowGone || m_border.empty())
+	m_borderColor = color;
+	// Before the first present the border goes up with everything else.
+	if (m_strip == nullptr || g_errors.windowGone || m_wholePending || m_border.empty())
 		return;
-	FillTarget(m_image->Target(m_visual, m_depth), m_border, color);
 	for (const kit::IntRect& rect : m_border)
-		m_image->Put(m_window, m_gc, rect);
+		PutOnWindow(nullptr, rect);
 	Finish();
 }
 
 void
 EmbedPresenter::Present(const kit::Surface& surface, const std::vector<kit::IntRect>& damage)
 {
-	if (m_image == nullptr || g_errors.windowGone)
+	if (m_strip == nullptr || g_errors.windowGone)
 		return;
-	const PixelTarget target = m_image->Target(m_visual, m_depth);
-	for (const kit::IntRect& rect : damage) {
-		BlitScaled(surface, rect, m_placement, target);
-		m_image->Put(m_window, m_gc, m_placement.ToWindow(rect, m_windowSize));
+	if (m_wholePending) {
+		m_wholePending = false;
+		PutOnWindow(&surface, kit::IntRect{0, 0, m_windowSize.width - 1, m_windowSize.height - 1});
+	} else {
+		for (const kit::IntRect& rect : damage)
+			PutOnWindow(&surface, m_placement.ToWindow(rect, m_windowSize));
 	}
 	Finish();
 }
 
 void
-EmbedPresenter::Repaint(const kit::IntRect& rect)
+EmbedPresenter::Repaint(const kit::Surface& surface, const kit::IntRect& rect)
 {
-	if (m_image == nullptr || g_errors.windowGone)
+	if (m_strip == nullptr || g_errors.windowGone)
 		return;
-	m_image->Put(m_window, m_gc, rect);
+	PutOnWindow(&surface, rect);
 	Finish();
+}
+
+void
+EmbedPresenter::PutOnWindow(const kit::Surface* surface, const kit::IntRect& rect)
+{
+	const kit::IntRect area =
+		Intersect(rect, kit::IntRect{0, 0, m_windowSize.width - 1, m_windowSize.height - 1});
+	if (area.IsEmpty())
+		return;
+	PixelTarget band = m_strip->Target(m_visual, m_depth);
+	for (int32_t top = area.top; top <= area.bottom; top += band.height) {
+		const int32_t bottom = std::min(area.bottom, top + m_strip->Rows() - 1);
+		band.height = bottom - top + 1;
+		// The band's window rows are the strip's from its first.
+		const kit::IntRect rows{area.left, top, area.right, bottom};
+		std::vector<kit::IntRect> border;
+		for (const kit::IntRect& part : m_border) {
+			const kit::IntRect inBand = Intersect(part, rows);
+			if (!inBand.IsEmpty())
+				border.push_back(
+					kit::IntRect{inBand.left, inBand.top - top, inBand.right, inBand.bottom - top});
+		}
+		FillTarget(band, border, m_borderColor);
+		if (surface != nullptr) {
+			Placement placement = m_placement;
+			placement.top -= top;
+			BlitScaled(*surface, m_placement.ToRender(rows, m_renderSize), placement, band);
+		}
+		m_strip->Put(m_window, m_gc, kit::IntRect{area.left, 0, area.right, band.height - 1}, area.left, top);
+	}
 }
 
 void
 EmbedPresenter::Finish()
 {
 	++m_updates;
-	if (m_image->Shared()) {
-		XSync(m_display, False);
-	} else {
-		XFlush(m_display);
-	}
+	XFlush(m_display);
 }
 
 }  // namespace host

@@ -1,6 +1,6 @@
 // Drawing a run into a window that someone else made, with Xlib: the X error
 // handlers that notice the window going away, and the presenter that converts
-// the run's damage into an image of the window's own format and puts it there.
+// the run's damage into the window's own format and puts it there.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -42,29 +42,34 @@ struct DisplayCloser {
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
-class WindowImage;
+class StripImage;
 
-// Shows a run in the window: converts the damage into the window image at the
-// render's placement and puts those parts on the window. Around the render the
-// window shows the colour the run gives it (ViewColorSet).
+// Shows a run in the window: converts what changed into a strip of the
+// window's own format at the render's placement, a band of rows at a time,
+// and puts each band on the window. Around the render the window shows the
+// colour the run gives it (ViewColorSet).
 class EmbedPresenter : public kit::Presenter, public kit::ViewColorListener {
 public:
+	// The strip's size: a band of the window's rows that fits in this many bytes.
+	static constexpr int32_t kStripBytes = 4 << 20;
+
 	EmbedPresenter(Display* display, Window window, Visual* visual, int depth);
 	~EmbedPresenter() override;
 	EmbedPresenter(const EmbedPresenter&) = delete;
 	EmbedPresenter& operator=(const EmbedPresenter&) = delete;
 
-	// A new window size and a render of renderSize placed in it; the window
-	// is black until the run draws, and `border` around the render. RuntimeError
-	// for a window whose pixels are not 16, 24 or 32 bits.
+	// A new window size and a render of renderSize placed in it, `border`
+	// around it. Nothing goes on the window until the next Present, which puts
+	// all of it at once: the run's first picture is the first thing shown.
+	// RuntimeError for a window whose pixels are not 16, 24 or 32 bits.
 	void Resize(Size windowSize, Size renderSize, rgb_color border);
 
 	void Present(const kit::Surface& surface, const std::vector<kit::IntRect>& damage) override;
 	// The border around the render takes the colour.
 	void ViewColorSet(rgb_color color) override;
 
-	// Puts the window image back on part of the window (an expose).
-	void Repaint(const kit::IntRect& rect);
+	// Puts part of the window anew from the run's surface (an expose).
+	void Repaint(const kit::Surface& surface, const kit::IntRect& rect);
 
 	// How many times it has sent drawing to the server. Replies to it may
 	// bring events along, which the caller then finds in Xlib's queue rather
@@ -72,8 +77,9 @@ public:
 	uint64_t Updates() const { return m_updates; }
 
 private:
-	// A shared image must not change until the server has read it, so the
-	// next conversion waits for the round trip; a plain one is sent at once.
+	// Puts a rectangle of window pixels: the border's part in its colour, the
+	// render's from `surface` (none: the border alone).
+	void PutOnWindow(const kit::Surface* surface, const kit::IntRect& rect);
 	void Finish();
 
 	Display* m_display;
@@ -81,11 +87,15 @@ private:
 	Visual* m_visual;
 	int m_depth;
 	GC m_gc;
-	std::unique_ptr<WindowImage> m_image;
+	std::unique_ptr<StripImage> m_strip;
 	Size m_windowSize;
-	// The window pixels around the render.
-	std::vector<kit::IntRect> m_border;
+	Size m_renderSize;
 	Placement m_placement;
+	// The window pixels around the render, and their colour.
+	std::vector<kit::IntRect> m_border;
+	rgb_color m_borderColor{0, 0, 0, 255};
+	// Until the first Present after a Resize, which puts the whole window.
+	bool m_wholePending = false;
 	uint64_t m_updates = 0;
 };
 

@@ -85,9 +85,12 @@ public:
 		++presents;
 		for (const kit::IntRect& rect : damage)
 			area += rect.Area();
+		if (presents == 1)
+			first = damage;
 	}
 	int presents = 0;
 	int64_t area = 0;
+	std::vector<kit::IntRect> first;  // the damage of the first present
 };
 
 class LiveRunScreenTest : public ::testing::Test {
@@ -104,18 +107,20 @@ protected:
 	CountingPresenter m_presenter;
 };
 
-TEST_F(LiveRunScreenTest, ShowsBlackAtStartThenTicksOnlyWhenDueAtTheTickTheSaverSet)
+TEST_F(LiveRunScreenTest, ShowsTheFirstDrawWholeThenTicksOnlyWhenDueAtTheTickTheSaverSet)
 {
 	LiveScreen screen(*m_module, m_settings, m_presenter);
 	const LiveClock::time_point start = At(1000000);
 	screen.Start(Size{64, 48}, Aspect::FourToThree, start);
-	EXPECT_EQ(m_presenter.area, 64 * 48) << "the black start goes up before the first Draw";
+	EXPECT_EQ(m_presenter.presents, 0) << "nothing goes up before the first Draw";
 	EXPECT_FALSE(screen.TickIfDue(start - microseconds(1)));
 	EXPECT_EQ(screen.Frame(), 0);
 
 	ASSERT_TRUE(screen.TickIfDue(start));
 	EXPECT_EQ(screen.Frame(), 1);
-	EXPECT_GT(m_presenter.area, 64 * 48) << "the first Draw's damage is presented";
+	ASSERT_GE(m_presenter.presents, 1);
+	EXPECT_EQ(m_presenter.first, (std::vector<kit::IntRect>{{0, 0, 63, 47}}))
+		<< "the first present carries the whole surface, the Draw's picture on it";
 	EXPECT_EQ(screen.Due(), start + milliseconds(50));
 	EXPECT_FALSE(screen.TickIfDue(start + milliseconds(49)));
 	EXPECT_TRUE(screen.TickIfDue(start + milliseconds(50)));
