@@ -126,20 +126,31 @@ public:
 	void ClearRecords() { m_records.clear(); }
 
 private:
-	// Pixels start on a cache line, so that at the usual screen widths no
-	// group of eight pixels the raster writes at once straddles two lines.
+	// The pixels' memory (PixelMemory), left uninitialised: the surface
+	// fills it itself, in one pass.
 	template <typename T>
 	struct CacheLineAllocator {
 		using value_type = T;
-		static constexpr std::align_val_t kAlignment{64};
 		CacheLineAllocator() = default;
 		template <typename U>
 		CacheLineAllocator(const CacheLineAllocator<U>&)
 		{}
-		T* allocate(size_t count) { return static_cast<T*>(::operator new(count * sizeof(T), kAlignment)); }
-		void deallocate(T* p, size_t) { ::operator delete(p, kAlignment); }
+		T* allocate(size_t count) { return static_cast<T*>(AllocatePixels(count * sizeof(T))); }
+		void deallocate(T* p, size_t count) { FreePixels(p, count * sizeof(T)); }
+		template <typename U>
+		void construct(U* p) noexcept
+		{
+			::new (static_cast<void*>(p)) U;
+		}
 		bool operator==(const CacheLineAllocator&) const = default;
 	};
+	// Pixels start on a cache line, so that at the usual screen widths no
+	// group of eight pixels the raster writes at once straddles two lines.
+	// A frame of some megabytes goes in huge pages where the system gives
+	// them on request, so that its first writes take a page fault for each
+	// 2 MB rather than for each 4 kB (a 1080p frame: 4 instead of 2,025).
+	static void* AllocatePixels(size_t bytes);
+	static void FreePixels(void* pixels, size_t bytes);
 
 	int32_t m_width;
 	int32_t m_height;

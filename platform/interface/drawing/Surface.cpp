@@ -1,8 +1,12 @@
 // The software framebuffer behind every view, with its damage list and record.
 #include <kit/Surface.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "Raster.h"
 
@@ -47,10 +51,43 @@ WorthMerging(const IntRect& a, const IntRect& b)
 
 }  // namespace
 
+namespace {
+
+constexpr size_t kCacheLine = 64;
+constexpr size_t kHugePage = size_t(2) << 20;
+
+}  // namespace
+
+void*
+Surface::AllocatePixels(size_t bytes)
+{
+	if (bytes < kHugePage)
+		return ::operator new (bytes, std::align_val_t{kCacheLine});
+	const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+	void* pixels = std::aligned_alloc(kHugePage, rounded);
+	if (pixels == nullptr)
+		throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+	// Only advice: without huge pages it is the usual pages, as before.
+	::madvise(pixels, rounded, MADV_HUGEPAGE);
+#endif
+	return pixels;
+}
+
+void
+Surface::FreePixels(void* pixels, size_t bytes)
+{
+	if (bytes < kHugePage) {
+		::operator delete (pixels, std::align_val_t{kCacheLine});
+	} else {
+		std::free(pixels);
+	}
+}
+
 Surface::Surface(int32_t width, int32_t height)
 	: m_width(std::max<int32_t>(width, 0)),
 	  m_height(std::max<int32_t>(height, 0)),
-	  m_pixels(size_t(m_width) * size_t(m_height) * 4, 0),
+	  m_pixels(size_t(m_width) * size_t(m_height) * 4),  // filled below
 	  m_lock(std::make_unique<std::mutex>())
 {
 	// Opaque black: only the alpha bytes differ from zero.
