@@ -118,8 +118,10 @@ SdlOutput::ViewColorSet(rgb_color color)
 				SDL_Rect{rect.left, rect.top, rect.right - rect.left + 1, rect.bottom - rect.top + 1});
 		}
 	});
-	if (!rects.empty())
+	if (!rects.empty()) {
 		SDL_UpdateWindowSurfaceRects(m_window.get(), rects.data(), int(rects.size()));
+		++m_updates;
+	}
 }
 
 void

@@ -27,7 +27,7 @@ namespace {
 constexpr int kSignalSliceMs = 100;
 // On X11, SDL is asked for events only when something may have come, and at
 // least this often, for what it does on its own time (focus changes).
-constexpr auto kPumpInterval = std::chrono::seconds(1);
+constexpr auto kPumpInterval = std::chrono::seconds(10);
 
 // The pointer hidden while the run is full screen.
 class HiddenCursor {
