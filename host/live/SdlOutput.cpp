@@ -1,11 +1,14 @@
 #include "live/SdlOutput.h"
 
+#include <SDL_syswm.h>
+
 #include <algorithm>
 #include <string>
 
 #include "common/Errors.h"
 
 #include "live/ScaledBlit.h"
+#include "live/X11Presenter.h"
 
 namespace host {
 
@@ -29,7 +32,29 @@ LayoutOf(const SDL_PixelFormat& format)
 
 SdlOutput::SdlOutput(SDL_Window* window, std::optional<Size> renderSize, Aspect aspect)
 	: m_window(window), m_renderSize(renderSize), m_aspect(aspect)
-{}
+{
+	SDL_SysWMinfo info;
+	SDL_VERSION(&info.version);
+	if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+		return;
+	Display* display = info.info.x11.display;
+	const ::Window x11Window = info.info.x11.window;
+	XWindowAttributes attributes{};
+	if (XGetWindowAttributes(display, x11Window, &attributes))
+		m_x11 = std::make_unique<X11Presenter>(display, x11Window, attributes.visual, attributes.depth);
+}
+
+SdlOutput::~SdlOutput()
+{
+	m_screen.reset();
+	m_x11.reset();
+}
+
+uint64_t
+SdlOutput::Updates() const
+{
+	return m_x11 ? m_x11->Updates() : m_updates;
+}
 
 Size
 SdlOutput::WindowSize() const
@@ -43,8 +68,10 @@ SdlOutput::WindowSize() const
 void
 SdlOutput::StartRun(const LoadedModule& module, const BMessage& settings, RunMode mode)
 {
-	// Without a surface nothing could ever be shown: say so rather than run on unseen.
-	if (SDL_GetWindowSurface(m_window.get()) == nullptr) {
+	// Without a surface nothing could ever be shown: say so rather than run on
+	// unseen. On X11 the presenter draws into the window itself, and asking
+	// SDL for a surface would make one of the window's size.
+	if (m_x11 == nullptr && SDL_GetWindowSurface(m_window.get()) == nullptr) {
 		const std::string why = SDL_GetError();
 		throw RuntimeError(
 			"the display gives the window no surface to draw in" + (why.empty() ? "" : ": " + why));
@@ -54,7 +81,24 @@ SdlOutput::StartRun(const LoadedModule& module, const BMessage& settings, RunMod
 		m_screen = std::make_unique<LiveScreen>(module, settings, *this, mode, border);
 	}
 	m_screen->Start(WantedRunSize(), m_aspect, LiveClock::now());
+	if (m_x11) {
+		// The first tick, due at once, puts the whole window.
+		PlaceOnX11();
+		return;
+	}
 	RepaintAll();
+}
+
+void
+SdlOutput::PlaceOnX11()
+{
+	SDL_SysWMinfo info;
+	SDL_VERSION(&info.version);
+	SDL_GetWindowWMInfo(m_window.get(), &info);
+	// Ours while the strip is made: a server that refuses shared memory
+	// says so with an X error, which SDL's handler would end the program for.
+	const ErrorHandlers handlers(info.info.x11.window);
+	m_x11->Resize(WindowSize(), m_screen->RunSize(), m_screen->SurroundColor());
 }
 
 void
@@ -62,9 +106,11 @@ SdlOutput::WindowResized(const LoadedModule& module, const BMessage& settings, R
 {
 	if (!(WantedRunSize() == m_screen->RunSize())) {
 		StartRun(module, settings, mode);
-	} else {
-		RepaintAll();
+		return;
 	}
+	if (m_x11)
+		PlaceOnX11();
+	RepaintAll();
 }
 
 template <typename Body>
@@ -89,6 +135,11 @@ SdlOutput::RepaintAll()
 {
 	if (m_screen == nullptr || !m_screen->Running())
 		return;
+	if (m_x11) {
+		const Size window = WindowSize();
+		m_x11->Repaint(m_screen->Surface(), kit::IntRect{0, 0, window.width - 1, window.height - 1});
+		return;
+	}
 	SDL_Surface* target = SDL_GetWindowSurface(m_window.get());
 	if (target == nullptr)
 		return;
@@ -105,6 +156,10 @@ SdlOutput::RepaintAll()
 void
 SdlOutput::ViewColorSet(rgb_color color)
 {
+	if (m_x11) {
+		m_x11->ViewColorSet(color);
+		return;
+	}
 	SDL_Surface* target = SDL_GetWindowSurface(m_window.get());
 	if (target == nullptr)
 		return;
@@ -127,6 +182,10 @@ SdlOutput::ViewColorSet(rgb_color color)
 void
 SdlOutput::Present(const kit::Surface& surface, const std::vector<kit::IntRect>& damage)
 {
+	if (m_x11) {
+		m_x11->Present(surface, damage);
+		return;
+	}
 	SDL_Surface* target = SDL_GetWindowSurface(m_window.get());
 	if (target == nullptr)
 		return;

@@ -131,7 +131,7 @@ private:
 	ErrorHandlers m_handlers;
 	XWindowAttributes m_attributes;
 	Size m_windowSize;
-	EmbedPresenter m_presenter;
+	X11Presenter m_presenter;
 	LiveScreen m_screen;
 };
 

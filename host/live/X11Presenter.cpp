@@ -198,20 +198,20 @@ private:
 	bool m_shared = false;
 };
 
-EmbedPresenter::EmbedPresenter(Display* display, Window window, Visual* visual, int depth)
+X11Presenter::X11Presenter(Display* display, Window window, Visual* visual, int depth)
 	: m_display(display), m_window(window), m_visual(visual), m_depth(depth)
 {
 	m_gc = XCreateGC(display, window, 0, nullptr);
 }
 
-EmbedPresenter::~EmbedPresenter()
+X11Presenter::~X11Presenter()
 {
 	m_strip.reset();
 	XFreeGC(m_display, m_gc);
 }
 
 void
-EmbedPresenter::Resize(Size windowSize, Size renderSize, rgb_color border)
+X11Presenter::Resize(Size windowSize, Size renderSize, rgb_color border)
 {
 	m_strip.reset();
 	const int32_t rowBytes = std::max<int32_t>(1, windowSize.width) * 4;
@@ -230,7 +230,7 @@ EmbedPresenter::Resize(Size windowSize, Size renderSize, rgb_color border)
 }
 
 void
-EmbedPresenter::ViewColorSet(rgb_color color)
+X11Presenter::ViewColorSet(rgb_color color)
 {
 	m_borderColor = color;
 	// Before the first present the border goes up with everything else.
@@ -242,7 +242,7 @@ EmbedPresenter::ViewColorSet(rgb_color color)
 }
 
 void
-EmbedPresenter::Present(const kit::Surface& surface, const std::vector<kit::IntRect>& damage)
+X11Presenter::Present(const kit::Surface& surface, const std::vector<kit::IntRect>& damage)
 {
 	if (m_strip == nullptr || g_errors.windowGone)
 		return;
@@ -257,16 +257,18 @@ EmbedPresenter::Present(const kit::Surface& surface, const std::vector<kit::IntR
 }
 
 void
-EmbedPresenter::Repaint(const kit::Surface& surface, const kit::IntRect& rect)
+X11Presenter::Repaint(const kit::Surface& surface, const kit::IntRect& rect)
 {
 	if (m_strip == nullptr || g_errors.windowGone)
 		return;
 	PutOnWindow(&surface, rect);
+	if (rect == kit::IntRect{0, 0, m_windowSize.width - 1, m_windowSize.height - 1})
+		m_wholePending = false;
 	Finish();
 }
 
 void
-EmbedPresenter::PutOnWindow(const kit::Surface* surface, const kit::IntRect& rect)
+X11Presenter::PutOnWindow(const kit::Surface* surface, const kit::IntRect& rect)
 {
 	const kit::IntRect area =
 		Intersect(rect, kit::IntRect{0, 0, m_windowSize.width - 1, m_windowSize.height - 1});
@@ -296,7 +298,7 @@ EmbedPresenter::PutOnWindow(const kit::Surface* surface, const kit::IntRect& rec
 }
 
 void
-EmbedPresenter::Finish()
+X11Presenter::Finish()
 {
 	++m_updates;
 	XFlush(m_display);

@@ -1,6 +1,7 @@
-// Drawing a run into a window that someone else made, with Xlib: the X error
-// handlers that notice the window going away, and the presenter that converts
-// the run's damage into the window's own format and puts it there.
+// Drawing a run into an X window with Xlib, a daemon's or one that SDL made:
+// the X error handlers that notice the window going away, and the presenter
+// that converts the run's damage into the window's own format and puts it
+// there.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -48,15 +49,15 @@ class StripImage;
 // window's own format at the render's placement, a band of rows at a time,
 // and puts each band on the window. Around the render the window shows the
 // colour the run gives it (ViewColorSet).
-class EmbedPresenter : public kit::Presenter, public kit::ViewColorListener {
+class X11Presenter : public kit::Presenter, public kit::ViewColorListener {
 public:
 	// The strip's size: a band of the window's rows that fits in this many bytes.
 	static constexpr int32_t kStripBytes = 4 << 20;
 
-	EmbedPresenter(Display* display, Window window, Visual* visual, int depth);
-	~EmbedPresenter() override;
-	EmbedPresenter(const EmbedPresenter&) = delete;
-	EmbedPresenter& operator=(const EmbedPresenter&) = delete;
+	X11Presenter(Display* display, Window window, Visual* visual, int depth);
+	~X11Presenter() override;
+	X11Presenter(const X11Presenter&) = delete;
+	X11Presenter& operator=(const X11Presenter&) = delete;
 
 	// A new window size and a render of renderSize placed in it, `border`
 	// around it. Nothing goes on the window until the next Present, which puts
