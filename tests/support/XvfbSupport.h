@@ -88,6 +88,7 @@ public:
 	BackgroundProcess& operator=(const BackgroundProcess&) = delete;
 
 	bool Started() const { return m_pid > 0; }
+	pid_t Pid() const { return m_pid; }
 	void Signal(int signal);
 	// The exit status once it ends within `timeout` (as RunProcess reports it:
 	// the code, or -N for signal N); nullopt while still running.
