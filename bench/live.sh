@@ -19,7 +19,9 @@
 #
 # SECONDS is the length of each of the three measuring rounds of the idle
 # table; LIVE_RUNS (default 11) the number of activations at each size;
-# LIVE_TABLES (default "activation idle memory processes") which tables.
+# LIVE_TABLES (default "activation idle memory processes") which tables;
+# LIVE_CRASHMIME another crashmime to measure against the same anchors (an
+# earlier build, for figures before and after a change).
 # Prints the tables in Markdown, as docs/performance.md shows them.
 set -euo pipefail
 
@@ -31,7 +33,7 @@ tables=" ${LIVE_TABLES:-activation idle memory processes} "
 wanted() { [[ "$tables" == *" $1 "* ]]; }
 rounds=3
 warmup=20  # covers the slowest screen's build-up (the SCO dump)
-crashmime="$build/bin/crashmime"
+crashmime="${LIVE_CRASHMIME:-$build/bin/crashmime}"
 for program in "$crashmime" "$build/bench/first-image" "$build/bench/bare-ticks" "$build/bench/activation-probe"; do
     [[ -x "$program" ]] || { echo "live: $program is not built (scripts/setup --bench builds it)" >&2; exit 1; }
 done
@@ -41,7 +43,8 @@ work="$(mktemp -d)"
 pids=()
 cleanup() {
     local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    # Stopped ones (an interrupted idle turn) take the signal once continued.
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null && kill -CONT "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -101,7 +104,8 @@ if wanted idle; then
     # Each run shares a CPU with a bare loop of its own at the same tick, so
     # that both see the same processor, caches and neighbours: side by side on
     # different CPUs of a virtual machine, two copies of the same loop differ by
-    # a quarter.
+    # a quarter. They take turns (the other one stopped), since two loops that
+    # wake on one CPU at nearly the same moment share the cost of its waking.
     declare -A runner
     cpus="$(nproc)"
     pair=0
@@ -113,9 +117,9 @@ if wanted idle; then
             start_xvfb 1920x1080
             args=(run --type "$type")
             [[ "$mode" == root ]] && args+=(--root)
-            DISPLAY="$display" taskset -c "$cpu" "$crashmime" "${args[@]}" 2>"$work/stderr.$type.$mode" &
+            DISPLAY="$display" taskset -c "$cpu" "$crashmime" "${args[@]}" 2>"$work/stderr.run.$type.$mode" &
             pids+=($!)
-            runner["$type.$mode"]=$!
+            runner["run.$type.$mode"]=$!
             taskset -c "$cpu" "$build/bench/bare-ticks" "$tick" &
             pids+=($!)
             runner["bare.$type.$mode"]=$!
@@ -125,29 +129,47 @@ if wanted idle; then
     for key in "${!runner[@]}"; do
         kill -0 "${runner[$key]}" 2>/dev/null || { note "$key ended early: $(cat "$work/stderr.$key" 2>/dev/null)"; exit 1; }
     done
-    for round in $(seq "$rounds"); do
-        for key in "${!runner[@]}"; do cpu_ns "${runner[$key]}" >"$work/before.$key"; done
+    # measure_turn KIND: the CPU time of the processes whose key starts with
+    # KIND ("run." or "bare."), the others stopped, over $seconds.
+    measure_turn() {
+        local kind="$1" key
+        for key in "${!runner[@]}"; do
+            if [[ "$key" == "$kind"* ]]; then kill -CONT "${runner[$key]}"; else kill -STOP "${runner[$key]}"; fi
+        done
+        sleep 1
+        for key in "${!runner[@]}"; do
+            [[ "$key" == "$kind"* ]] && cpu_ns "${runner[$key]}" >"$work/before.$key"
+        done
+        local start_ns end_ns
         start_ns="$(date +%s%N)"
         sleep "$seconds"
-        for key in "${!runner[@]}"; do cpu_ns "${runner[$key]}" >"$work/after.$key"; done
+        for key in "${!runner[@]}"; do
+            [[ "$key" == "$kind"* ]] && cpu_ns "${runner[$key]}" >"$work/after.$key"
+        done
         end_ns="$(date +%s%N)"
         for key in "${!runner[@]}"; do
+            [[ "$key" == "$kind"* ]] || continue
             read -r ns0 runs0 <"$work/before.$key"
             read -r ns1 runs1 <"$work/after.$key"
             # CPU milliseconds per second of wall time, and wakes per second.
             awk -v c="$((ns1 - ns0))" -v w="$((runs1 - runs0))" -v t="$((end_ns - start_ns))" \
                 'BEGIN { printf "%.4f %.2f\n", c / 1e6 / (t / 1e9), w / (t / 1e9) }' >>"$work/round.$key"
         done
+    }
+    for round in $(seq "$rounds"); do
+        measure_turn run.
+        measure_turn bare.
     done
+    for key in "${!runner[@]}"; do kill -CONT "${runner[$key]}"; done
     idle_rows=()
     for entry in "${screens[@]}"; do
         read -r type tick label <<<"$entry"
         for mode in fullscreen root; do
             key="$type.$mode"
             bare="$(cut -d' ' -f1 "$work/round.bare.$key" | median)"
-            ratios="$(paste -d' ' "$work/round.$key" "$work/round.bare.$key" | awk '{print $1 / $3}' | median)"
-            cpu="$(cut -d' ' -f1 "$work/round.$key" | median)"
-            wakes="$(cut -d' ' -f2 "$work/round.$key" | median)"
+            ratios="$(paste -d' ' "$work/round.run.$key" "$work/round.bare.$key" | awk '{print $1 / $3}' | median)"
+            cpu="$(cut -d' ' -f1 "$work/round.run.$key" | median)"
+            wakes="$(cut -d' ' -f2 "$work/round.run.$key" | median)"
             shown="$([[ "$mode" == root ]] && echo "root window" || echo "full screen")"
             idle_rows+=("$(awk -v l="$label" -v m="$shown" -v t="$tick" -v c="$cpu" -v b="$bare" -v r="$ratios" -v w="$wakes" \
                 'BEGIN { printf "| %s | %s | %d ms | %.3f ms/s (%.3f%%) | %.3f ms/s | %.2f %s | %.1f |", l, m, t / 1000, c, c / 10, b, r, r <= 1.3 ? "ok" : "**over**", w }')")
