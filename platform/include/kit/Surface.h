@@ -146,9 +146,9 @@ private:
 	};
 	// Pixels start on a cache line, so that at the usual screen widths no
 	// group of eight pixels the raster writes at once straddles two lines.
-	// A frame of some megabytes goes in huge pages where the system gives
-	// them on request, so that its first writes take a page fault for each
-	// 2 MB rather than for each 4 kB (a 1080p frame: 4 instead of 2,025).
+	// A frame of a megabyte or more has its pages mapped in one call before
+	// it is filled: page by page, its first writes would take a fault each
+	// (2,025 for a 1080p frame, 8,100 at 4K), which cost more than the fill.
 	static void* AllocatePixels(size_t bytes);
 	static void FreePixels(void* pixels, size_t bytes);
 

@@ -54,22 +54,24 @@ WorthMerging(const IntRect& a, const IntRect& b)
 namespace {
 
 constexpr size_t kCacheLine = 64;
-constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kPage = 4096;
+// From this size on, pixels get pages of their own, mapped before the fill.
+constexpr size_t kPrefaultFrom = size_t(1) << 20;
 
 }  // namespace
 
 void*
 Surface::AllocatePixels(size_t bytes)
 {
-	if (bytes < kHugePage)
+	if (bytes < kPrefaultFrom)
 		return ::operator new (bytes, std::align_val_t{kCacheLine});
-	const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-	void* pixels = std::aligned_alloc(kHugePage, rounded);
+	const size_t rounded = (bytes + kPage - 1) / kPage * kPage;
+	void* pixels = std::aligned_alloc(kPage, rounded);
 	if (pixels == nullptr)
 		throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-	// Only advice: without huge pages it is the usual pages, as before.
-	::madvise(pixels, rounded, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+	// Only advice: a kernel without it takes the faults on the first writes.
+	::madvise(pixels, rounded, MADV_POPULATE_WRITE);
 #endif
 	return pixels;
 }
@@ -77,7 +79,7 @@ Surface::AllocatePixels(size_t bytes)
 void
 Surface::FreePixels(void* pixels, size_t bytes)
 {
-	if (bytes < kHugePage) {
+	if (bytes < kPrefaultFrom) {
 		::operator delete (pixels, std::align_val_t{kCacheLine});
 	} else {
 		std::free(pixels);
