@@ -52,7 +52,7 @@ class StripImage;
 class X11Presenter : public kit::Presenter, public kit::ViewColorListener {
 public:
 	// The strip's size: a band of the window's rows that fits in this many bytes.
-	static constexpr int32_t kStripBytes = 4 << 20;
+	static constexpr int32_t kStripBytes = 1 << 20;
 
 	X11Presenter(Display* display, Window window, Visual* visual, int depth);
 	~X11Presenter() override;

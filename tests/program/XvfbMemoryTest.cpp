@@ -1,7 +1,7 @@
 // A live run keeps one frame, its surface: what goes on the window passes
 // through a strip of the window's rows, in a daemon's window and full screen
 // alike, and SDL makes no window surface beside it. At 3840x2160 a second
-// frame would be 33 MB of shared memory; the strip is 4 MiB.
+// frame would be 33 MB of shared memory; the strip is 1 MiB.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -27,7 +27,7 @@ using testing_support::WaitFor;
 using testing_support::XvfbServer;
 
 constexpr int64_t kFrameBytes = int64_t(3840) * 2160 * 4;
-constexpr int64_t kStripBytes = int64_t(4) << 20;
+constexpr int64_t kStripBytes = int64_t(1) << 20;
 constexpr int64_t kMegabyte = 1000000;
 
 // The kB lines of /proc/PID/status, in bytes.
