@@ -187,6 +187,41 @@ TEST(LiveRunPlacementTest, MapsRenderRectanglesToWindowPixelsClipped)
 	EXPECT_TRUE(halved.ToWindow({1, 1, 1, 1}, Size{100, 100}).IsEmpty()) << "no sample falls there";
 }
 
+// The other way, for putting part of a window anew: the render pixels that
+// window pixels show, and so the ones to convert for them.
+TEST(LiveRunPlacementTest, MapsWindowRectanglesBackToTheRenderPixelsTheyShow)
+{
+	const struct {
+		const char* name;
+		Placement placement;
+		Size render;
+		kit::IntRect window, expected;
+	} cases[] = {
+		{"at its own size, offset", {1, 10, 20}, {50, 40}, {12, 25, 14, 30}, {2, 5, 4, 10}},
+		{"scaled up by 3: the blocks the rectangle touches", {3, 10, 20}, {20, 20}, {13, 26, 17, 28},
+			{1, 2, 2, 2}},
+		{"in the border only", {2, 10, 20}, {20, 20}, {0, 0, 9, 19}, {}},
+		{"over the border and the render", {2, 10, 20}, {20, 20}, {0, 0, 99, 99}, {0, 0, 19, 19}},
+		{"scaled down by 2: each window pixel's sample", {1, 10, 20, 2}, {40, 40}, {11, 21, 12, 22},
+			{2, 2, 5, 5}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		const kit::IntRect render = c.placement.ToRender(c.window, c.render);
+		if (c.expected.IsEmpty()) {
+			EXPECT_TRUE(render.IsEmpty());
+			continue;
+		}
+		EXPECT_EQ(render, c.expected);
+		// Those render pixels cover the window rectangle where it shows the render.
+		const kit::IntRect shown = c.placement.ToWindow(render, Size{1000, 1000});
+		EXPECT_EQ(Intersect(shown, c.window),
+			Intersect(
+				c.window, c.placement.ToWindow(kit::IntRect{0, 0, c.render.width - 1, c.render.height - 1},
+							  Size{1000, 1000})));
+	}
+}
+
 TEST(LiveRunPlacementTest, TheBorderIsTheWindowAroundTheShownRender)
 {
 	EXPECT_EQ(BorderAround(Placement{2, 320, 60}, Size{640, 480}, Size{1920, 1080}),
