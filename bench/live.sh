@@ -49,7 +49,10 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# A home of its own that exists, as a user's does (D-Bus keeps what it
+# launched there).
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config"
+mkdir -p "$HOME"
 unset XSCREENSAVER_WINDOW
 note() { echo "live: $*" >&2; }
 
@@ -222,6 +225,7 @@ if wanted processes; then
         fi
         pid=$!
         sleep 2
+        kill -0 "$pid" 2>/dev/null || { note "the run with $session ended by itself"; exit 1; }
         kill -TERM "$pid"
         wait "$pid" || true
         sleep 0.5
