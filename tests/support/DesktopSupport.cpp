@@ -214,15 +214,7 @@ UserProcess::WaitExit(std::chrono::milliseconds timeout)
 {
 	if (m_pid <= 0 || m_status)
 		return m_status;
-	WaitFor(
-		[&] {
-			int status = 0;
-			if (::waitpid(m_pid, &status, WNOHANG) != m_pid)
-				return false;
-			m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-			return true;
-		},
-		timeout);
+	m_status = WaitChildExit(m_pid, timeout);
 	return m_status;
 }
 

@@ -220,6 +220,22 @@ WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeou
 	}
 }
 
+std::optional<int>
+WaitChildExit(pid_t pid, std::chrono::milliseconds timeout)
+{
+	std::optional<int> exit;
+	WaitFor(
+		[&] {
+			int status = 0;
+			if (::waitpid(pid, &status, WNOHANG) != pid)
+				return false;
+			exit = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+			return true;
+		},
+		timeout);
+	return exit;
+}
+
 BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, const Environment& environment)
 {
 	std::vector<std::string> words = argv;
@@ -266,15 +282,7 @@ BackgroundProcess::WaitExit(std::chrono::milliseconds timeout)
 {
 	if (m_pid <= 0 || m_status)
 		return m_status;
-	WaitFor(
-		[&] {
-			int status = 0;
-			if (::waitpid(m_pid, &status, WNOHANG) != m_pid)
-				return false;
-			m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-			return true;
-		},
-		timeout);
+	m_status = WaitChildExit(m_pid, timeout);
 	return m_status;
 }
 

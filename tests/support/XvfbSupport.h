@@ -77,6 +77,10 @@ int64_t CountDifferences(
 // Polls `condition` every 20 ms until it holds or `timeout` passes.
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
+// Reaps child `pid` once it ends within `timeout`: its exit status as
+// RunProcess reports it (the code, or -N for signal N); nullopt while it runs.
+std::optional<int> WaitChildExit(pid_t pid, std::chrono::milliseconds timeout);
+
 // A program run in the background, its stderr kept in a file.
 class BackgroundProcess {
 public:
