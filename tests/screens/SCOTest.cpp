@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleScreen.h"
 #include "Crashmime.h"
 #include "FullRun.h"
 #include "SCOTexts.h"
@@ -25,6 +26,8 @@ namespace {
 
 constexpr image_id kNoImage = -1;
 
+using testing_support::ConsoleScreen;
+using testing_support::DrawnLine;
 using testing_support::SplitLines;
 
 // --- Texts -----------------------------------------------------------------
@@ -168,31 +171,11 @@ constexpr float kAscent = 11.5f;
 constexpr float kDescent = 3.25f;
 constexpr int kLineHeight = 15;
 
-struct DrawnLine {
-	std::string text;
-	float x;
-	float baseline;
-	bool operator==(const DrawnLine&) const = default;
-};
-
-std::ostream&
-operator<<(std::ostream& out, const DrawnLine& line)
-{
-	return out << '"' << line.text << "\" at (" << line.x << ", " << line.baseline << ')';
-}
-
-// A block far larger than draw_string's 10 x 10 box starts at (12, top + 2),
-// one whole-pixel line height per line; empty lines draw nothing.
+// A block at (12, top + 2), one whole-pixel line height per line.
 std::vector<DrawnLine>
 BlockAt(const std::string& text, int top)
 {
-	std::vector<DrawnLine> lines;
-	const std::vector<std::string> split = SplitLines(text);
-	for (size_t i = 0; i < split.size(); ++i) {
-		if (!split[i].empty())
-			lines.push_back({split[i], 12, top + 2 + kAscent + float(i) * kLineHeight});
-	}
-	return lines;
+	return testing_support::BlockAt(text, top, kAscent, kLineHeight);
 }
 
 std::vector<DrawnLine>
@@ -202,46 +185,9 @@ Concat(std::vector<DrawnLine> a, const std::vector<DrawnLine>& b)
 	return a;
 }
 
-class SCOLayoutTest : public ::testing::Test {
+class SCOLayoutTest : public ::testing::Test, protected ConsoleScreen {
 protected:
-	SCOLayoutTest()
-		: m_fonts(std::make_shared<kit::FixedMetricsFontEngine>(kCell, kAscent, kDescent)),
-		  m_surface(640, 480),
-		  m_view(BRect(0, 0, 639, 479), "console", B_FOLLOW_ALL, B_WILL_DRAW),
-		  m_saver(&m_settings, kNoImage)
-	{
-		kit::AttachSurface(m_view, &m_surface);
-		m_surface.SetRecording(kit::Recording::On);
-	}
-	~SCOLayoutTest() override { kit::AttachSurface(m_view, nullptr); }
-
-	void Frame(int32 frame)
-	{
-		m_surface.ClearRecords();
-		m_saver.SCO(&m_view, frame);
-	}
-
-	std::vector<DrawnLine> DrawnText() const
-	{
-		std::vector<DrawnLine> drawn;
-		for (const kit::DrawRecord& record : m_surface.Records()) {
-			if (record.op == kit::DrawOp::DrawString)
-				drawn.push_back({record.text, record.start.x, record.start.y});
-		}
-		return drawn;
-	}
-
-	bool Drew(kit::DrawOp op) const
-	{
-		return std::any_of(m_surface.Records().begin(), m_surface.Records().end(),
-			[op](const kit::DrawRecord& r) { return r.op == op; });
-	}
-
-	kit::ScopedFontEngine m_fonts;
-	kit::Surface m_surface;
-	BView m_view;
-	BMessage m_settings;
-	Crashmime m_saver;
+	SCOLayoutTest() : ConsoleScreen(640, 480, kCell, kAscent, kDescent, &Crashmime::SCO) {}
 };
 
 // H = 479 and p = 15.75: trap at trunc(479 - 19p) = 179, dots at 479 - 8p = 353,
@@ -304,37 +250,37 @@ TEST_F(SCOLayoutTest, DumpedMessageStandsOneSlotBelowTheDots)
 
 TEST_F(SCOLayoutTest, FrameZeroClearsToBlackAndSetsTheTick)
 {
-	m_saver.SetTickSize(200000);
+	saver.SetTickSize(200000);
 	Frame(0);
-	EXPECT_EQ(m_saver.TickSize(), 100000);
-	const rgb_color view = m_view.ViewColor();
-	EXPECT_EQ(view.red + view.green + view.blue, 0);
-	EXPECT_EQ(view.alpha, 255);
+	EXPECT_EQ(saver.TickSize(), 100000);
+	const rgb_color background = view.ViewColor();
+	EXPECT_EQ(background.red + background.green + background.blue, 0);
+	EXPECT_EQ(background.alpha, 255);
 
 	// Only frame 0 sets the tick.
-	m_saver.SetTickSize(5);
+	saver.SetTickSize(5);
 	for (int32 frame = 1; frame < 95; ++frame)
 		Frame(frame);
-	EXPECT_EQ(m_saver.TickSize(), 5);
+	EXPECT_EQ(saver.TickSize(), 5);
 }
 
 TEST_F(SCOLayoutTest, DrawingFramesSetTheConsoleFontAndColours)
 {
 	for (int32 frame : {1, 40, 81, 89}) {
 		SCOPED_TRACE(frame);
-		m_view.SetHighColor(200, 0, 0);
-		m_view.SetLowColor(0, 200, 0);
-		m_view.SetFont(be_plain_font);
+		view.SetHighColor(200, 0, 0);
+		view.SetLowColor(0, 200, 0);
+		view.SetFont(be_plain_font);
 		Frame(frame);
 		BFont font;
-		m_view.GetFont(&font);
+		view.GetFont(&font);
 		EXPECT_EQ(font.Family(), kit::FontFamily::Fixed);
 		EXPECT_FLOAT_EQ(font.Size(), 639.0f / 64);
 		EXPECT_EQ(font.Face(), B_BOLD_FACE);
 		EXPECT_EQ(font.Flags(), uint32(B_DISABLE_ANTIALIASING));
 		EXPECT_EQ(font.Spacing(), B_FIXED_SPACING);
-		const rgb_color high = m_view.HighColor();
-		const rgb_color low = m_view.LowColor();
+		const rgb_color high = view.HighColor();
+		const rgb_color low = view.LowColor();
 		EXPECT_TRUE(high.red == 255 && high.green == 255 && high.blue == 255 && high.alpha == 255);
 		EXPECT_TRUE(low.red == 0 && low.green == 0 && low.blue == 0 && low.alpha == 255);
 	}
@@ -348,20 +294,20 @@ TEST_F(SCOLayoutTest, FramesAfterTheDumpSetNothing)
 	const rgb_color green = {0, 200, 0, 255};
 	for (int32 frame : {90, 91, 500}) {
 		SCOPED_TRACE(frame);
-		m_view.SetHighColor(red);
-		m_view.SetLowColor(green);
-		m_view.SetFont(be_plain_font);
+		view.SetHighColor(red);
+		view.SetLowColor(green);
+		view.SetFont(be_plain_font);
 		BFont before;
-		m_view.GetFont(&before);
-		m_saver.SetTickSize(7);
+		view.GetFont(&before);
+		saver.SetTickSize(7);
 		Frame(frame);
-		EXPECT_TRUE(m_surface.Records().empty());
+		EXPECT_TRUE(surface.Records().empty());
 		BFont after;
-		m_view.GetFont(&after);
+		view.GetFont(&after);
 		EXPECT_TRUE(after == before);
-		EXPECT_EQ(m_view.HighColor().red, 200);
-		EXPECT_EQ(m_view.LowColor().green, 200);
-		EXPECT_EQ(m_saver.TickSize(), 7);
+		EXPECT_EQ(view.HighColor().red, 200);
+		EXPECT_EQ(view.LowColor().green, 200);
+		EXPECT_EQ(saver.TickSize(), 7);
 	}
 }
 

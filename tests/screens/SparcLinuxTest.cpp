@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleScreen.h"
 #include "Crashmime.h"
 #include "SparcLinuxTexts.h"
 #include "TestSupport.h"
@@ -24,6 +25,8 @@ namespace {
 
 constexpr image_id kNoImage = -1;
 
+using testing_support::ConsoleScreen;
+using testing_support::DrawnLine;
 using testing_support::SplitLines;
 
 // --- The text --------------------------------------------------------------
@@ -140,71 +143,19 @@ TEST(SparcLinuxTextsTest, RegisterRowsNameTheirFourFields)
 
 constexpr int32_t kCell = 8;
 
-struct DrawnLine {
-	std::string text;
-	float x;
-	float baseline;
-	bool operator==(const DrawnLine&) const = default;
-};
-
-std::ostream&
-operator<<(std::ostream& out, const DrawnLine& line)
-{
-	return out << '"' << line.text << "\" at (" << line.x << ", " << line.baseline << ')';
-}
-
-// The text is far larger than draw_string's 10 x 10 box: it starts at
-// (12, top + 2) and steps by the whole-pixel line height.
+// The oops text at (12, top + 2), one whole-pixel line height per line.
 std::vector<DrawnLine>
 BlockAt(int top, float ascent, int lineHeight)
 {
-	std::vector<DrawnLine> lines;
-	const std::vector<std::string> split = SplitLines(sparc_oops_text);
-	for (size_t i = 0; i < split.size(); ++i) {
-		if (!split[i].empty())
-			lines.push_back({split[i], 12, top + 2 + ascent + float(i) * lineHeight});
-	}
-	return lines;
+	return testing_support::BlockAt(sparc_oops_text, top, ascent, lineHeight);
 }
 
-class ConsoleView {
+// The oops screen on a view of that size, its font of cell 8.
+class ConsoleView : public ConsoleScreen {
 public:
 	ConsoleView(int width, int height, float ascent, float descent)
-		: m_fonts(std::make_shared<kit::FixedMetricsFontEngine>(kCell, ascent, descent)),
-		  m_surface(width, height),
-		  m_view(BRect(0, 0, width - 1, height - 1), "console", B_FOLLOW_ALL, B_WILL_DRAW),
-		  m_saver(&m_settings, kNoImage)
-	{
-		kit::AttachSurface(m_view, &m_surface);
-		m_surface.SetRecording(kit::Recording::On);
-	}
-	~ConsoleView() { kit::AttachSurface(m_view, nullptr); }
-
-	void Frame(int32 frame)
-	{
-		m_surface.ClearRecords();
-		m_saver.SparcLinux(&m_view, frame);
-	}
-	std::vector<DrawnLine> DrawnText() const
-	{
-		std::vector<DrawnLine> drawn;
-		for (const kit::DrawRecord& r : m_surface.Records()) {
-			if (r.op == kit::DrawOp::DrawString)
-				drawn.push_back({r.text, r.start.x, r.start.y});
-		}
-		return drawn;
-	}
-	bool Drew(kit::DrawOp op) const
-	{
-		return std::any_of(m_surface.Records().begin(), m_surface.Records().end(),
-			[op](const kit::DrawRecord& r) { return r.op == op; });
-	}
-
-	kit::ScopedFontEngine m_fonts;
-	kit::Surface m_surface;
-	BView m_view;
-	BMessage m_settings;
-	Crashmime m_saver;
+		: ConsoleScreen(width, height, kCell, ascent, descent, &Crashmime::SparcLinux)
+	{}
 };
 
 struct PlaceCase {
@@ -261,20 +212,20 @@ TEST(SparcLinuxFramesTest, DrawsOnFramesZeroAndOneOnly)
 	ConsoleView console(640, 480, 11, 3);
 	console.Frame(0);
 	EXPECT_TRUE(console.Drew(kit::DrawOp::Invalidate));
-	const rgb_color view = console.m_view.ViewColor();
+	const rgb_color view = console.view.ViewColor();
 	EXPECT_TRUE(view.red == 0 && view.green == 0 && view.blue == 0 && view.alpha == 255);
 	const std::vector<DrawnLine> first = console.DrawnText();
 	EXPECT_EQ(first.size(), 18u);  // the 34 lines less the 16 empty ones
 
 	BFont font;
-	console.m_view.GetFont(&font);
+	console.view.GetFont(&font);
 	EXPECT_EQ(font.Family(), kit::FontFamily::Fixed);
 	EXPECT_FLOAT_EQ(font.Size(), 639.0f / 64);
 	EXPECT_EQ(font.Face(), B_BOLD_FACE);
 	EXPECT_EQ(font.Flags(), uint32(B_DISABLE_ANTIALIASING));
 	EXPECT_EQ(font.Spacing(), B_FIXED_SPACING);
-	const rgb_color high = console.m_view.HighColor();
-	const rgb_color low = console.m_view.LowColor();
+	const rgb_color high = console.view.HighColor();
+	const rgb_color low = console.view.LowColor();
 	EXPECT_TRUE(high.red == 255 && high.green == 255 && high.blue == 255 && high.alpha == 255);
 	EXPECT_TRUE(low.red == 0 && low.green == 0 && low.blue == 0 && low.alpha == 255);
 
@@ -284,18 +235,18 @@ TEST(SparcLinuxFramesTest, DrawsOnFramesZeroAndOneOnly)
 
 	for (int32 frame : {2, 3, 100, 100000}) {
 		SCOPED_TRACE(frame);
-		console.m_view.SetHighColor(200, 0, 0);
-		console.m_view.SetLowColor(0, 200, 0);
-		console.m_view.SetFont(be_plain_font);
+		console.view.SetHighColor(200, 0, 0);
+		console.view.SetLowColor(0, 200, 0);
+		console.view.SetFont(be_plain_font);
 		BFont before;
-		console.m_view.GetFont(&before);
+		console.view.GetFont(&before);
 		console.Frame(frame);
-		EXPECT_TRUE(console.m_surface.Records().empty());
+		EXPECT_TRUE(console.surface.Records().empty());
 		BFont after;
-		console.m_view.GetFont(&after);
+		console.view.GetFont(&after);
 		EXPECT_TRUE(after == before);
-		EXPECT_EQ(console.m_view.HighColor().red, 200);
-		EXPECT_EQ(console.m_view.LowColor().green, 200);
+		EXPECT_EQ(console.view.HighColor().red, 200);
+		EXPECT_EQ(console.view.LowColor().green, 200);
 	}
 }
 
@@ -304,10 +255,10 @@ TEST(SparcLinuxFramesTest, DrawsOnFramesZeroAndOneOnly)
 TEST(SparcLinuxFramesTest, LeavesTheTickAlone)
 {
 	ConsoleView console(640, 480, 11, 3);
-	console.m_saver.SetTickSize(200000);
+	console.saver.SetTickSize(200000);
 	for (int32 frame = 0; frame < 5; ++frame)
 		console.Frame(frame);
-	EXPECT_EQ(console.m_saver.TickSize(), 200000);
+	EXPECT_EQ(console.saver.TickSize(), 200000);
 }
 
 // Through the frame driver: after the Mac debugger in a random cycle the oops
