@@ -27,6 +27,9 @@ constexpr image_id kNoImage = -1;
 
 using testing_support::ConsoleScreen;
 using testing_support::DrawnLine;
+using testing_support::IsBlack;
+using testing_support::IsWhite;
+using testing_support::RowsHaveWhite;
 using testing_support::SplitLines;
 
 // --- The text --------------------------------------------------------------
@@ -316,27 +319,6 @@ TEST(SparcLinuxFramesTest, KeepsTheMacDebuggerTickInACycle)
 }
 
 // --- Pixels with the real console font -------------------------------------
-
-bool
-IsWhite(rgb_color c)
-{
-	return c.red == 255 && c.green == 255 && c.blue == 255;
-}
-bool
-IsBlack(rgb_color c)
-{
-	return c.red == 0 && c.green == 0 && c.blue == 0;
-}
-
-bool
-RowsHaveWhite(const kit::Surface& s, int top, int bottom)
-{
-	for (int y = std::max(top, 0); y <= std::min(bottom, s.Height() - 1); ++y)
-		for (int x = 0; x < s.Width(); ++x)
-			if (IsWhite(s.PixelAt(x, y)))
-				return true;
-	return false;
-}
 
 // A full run of type 3 at 640 x 480 through the frame driver.
 TEST(SparcLinuxPixelsTest, RenderAt640x480)

@@ -1,8 +1,10 @@
 // A fixture for the console screens (SCO UNIX, SPARC Linux): a root view over
 // a recording surface, a fixed-width font of chosen metrics, a saver to call
-// the renderer on, and the lines of text each frame drew.
+// the renderer on, the lines of text each frame drew, and what their pixels
+// are tested with.
 #pragma once
 
+#include <GraphicsDefs.h>
 #include <Message.h>
 #include <View.h>
 #include <kit/FontEngine.h>
@@ -45,6 +47,30 @@ BlockAt(const std::string& text, int top, float ascent, int lineHeight)
 			lines.push_back({split[i], 12, top + 2 + ascent + float(i) * float(lineHeight)});
 	}
 	return lines;
+}
+
+// White on black, as the consoles draw: the pixel tests ask for the one or the
+// other.
+inline bool
+IsWhite(rgb_color c)
+{
+	return c.red == 255 && c.green == 255 && c.blue == 255;
+}
+inline bool
+IsBlack(rgb_color c)
+{
+	return c.red == 0 && c.green == 0 && c.blue == 0;
+}
+
+// Whether any pixel of rows top..bottom (clipped to the surface) is white.
+inline bool
+RowsHaveWhite(const kit::Surface& s, int top, int bottom)
+{
+	for (int y = std::max(top, 0); y <= std::min(bottom, s.Height() - 1); ++y)
+		for (int x = 0; x < s.Width(); ++x)
+			if (IsWhite(s.PixelAt(x, y)))
+				return true;
+	return false;
 }
 
 class ConsoleScreen {
