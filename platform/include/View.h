@@ -29,6 +29,7 @@ class BWindow;
 
 namespace kit {
 class Surface;
+enum class DrawOp : int;
 struct DrawTarget;
 struct IntRect;
 struct RootClip;
@@ -127,6 +128,8 @@ private:
 	bool GetTarget(kit::DrawTarget& target);
 	// All of the target but the clip, which a record does not need.
 	bool GetTargetState(kit::DrawTarget& target) const;
+	// A colour setter's record, on a surface that records (the layout tests).
+	void RecordColor(kit::DrawOp op, rgb_color color);
 	// The view's pixels within its ancestors and the surface.
 	kit::IntRect Clip(const kit::Surface& surface) const;
 	void SetWindow(BWindow* window);

@@ -224,9 +224,15 @@ BView::SetViewColor(rgb_color color)
 		if (kit::ViewColorListener* listener = m_surface->GetViewColorListener())
 			listener->ViewColorSet(color);
 	}
+	RecordColor(kit::DrawOp::SetViewColor, color);
+}
+
+void
+BView::RecordColor(kit::DrawOp op, rgb_color color)
+{
 	kit::DrawTarget target;
 	if (SurfaceRecords(Surface()) && GetTarget(target)) {
-		kit::DrawRecord record = target.MakeRecord(kit::DrawOp::SetViewColor);
+		kit::DrawRecord record = target.MakeRecord(op);
 		record.color = color;
 		target.surface->Record(std::move(record));
 	}
@@ -248,12 +254,7 @@ void
 BView::SetHighColor(rgb_color color)
 {
 	m_highColor = color;
-	kit::DrawTarget target;
-	if (SurfaceRecords(Surface()) && GetTarget(target)) {
-		kit::DrawRecord record = target.MakeRecord(kit::DrawOp::SetHighColor);
-		record.color = color;
-		target.surface->Record(std::move(record));
-	}
+	RecordColor(kit::DrawOp::SetHighColor, color);
 }
 
 void
@@ -272,12 +273,7 @@ void
 BView::SetLowColor(rgb_color color)
 {
 	m_lowColor = color;
-	kit::DrawTarget target;
-	if (SurfaceRecords(Surface()) && GetTarget(target)) {
-		kit::DrawRecord record = target.MakeRecord(kit::DrawOp::SetLowColor);
-		record.color = color;
-		target.surface->Record(std::move(record));
-	}
+	RecordColor(kit::DrawOp::SetLowColor, color);
 }
 
 void

@@ -49,7 +49,7 @@ public:
 	virtual void Present(const Surface& surface, const std::vector<IntRect>& damage) = 0;
 };
 
-enum class DrawOp {
+enum class DrawOp : int {
 	SetViewColor,
 	Invalidate,
 	SetHighColor,
